@@ -1,0 +1,104 @@
+// The state shared by the host platform pieces: settings, injected faults,
+// live-object counts, the call trace and the captured log.
+#include "host.h"
+#include "log.h"
+
+#include <cstdarg>
+#include <cstdio>
+
+#include <unistd.h>
+
+namespace host {
+namespace {
+
+struct Settings {
+    int strideAlignment = kDefaultStrideAlignment;
+    bool displayAvailable = true;
+    bool imageCreationFails = false;
+    bool bufferAllocationFails = false;
+    android::status_t lockStatus = android::NO_ERROR;
+    bool tracing = true;
+    bool logEcho = true;
+};
+
+struct State {
+    Settings settings;
+    Counts counts;
+    std::vector<std::string> trace;
+    std::vector<LogLine> logs;
+    int lastBufferId = 0;
+    int lastImageId = 0;
+};
+
+State& state() {
+    static State instance;
+    return instance;
+}
+
+thread_local bool tContextCurrent = false;
+
+}  // namespace
+
+void reset() {
+    State& s = state();
+    s.settings = Settings{};
+    s.counts.lockCalls = 0;
+    s.counts.unlockCalls = 0;
+    s.trace.clear();
+    s.logs.clear();
+    s.lastBufferId = 0;
+    s.lastImageId = 0;
+}
+
+int newBufferId() { return ++state().lastBufferId; }
+int newImageId() { return ++state().lastImageId; }
+
+void setStrideAlignment(int pixels) { state().settings.strideAlignment = pixels < 1 ? 1 : pixels; }
+int strideAlignment() { return state().settings.strideAlignment; }
+void setDisplayAvailable(bool available) { state().settings.displayAvailable = available; }
+void setImageCreationFails(bool fails) { state().settings.imageCreationFails = fails; }
+void setBufferAllocationFails(bool fails) { state().settings.bufferAllocationFails = fails; }
+void setLockStatus(android::status_t status) { state().settings.lockStatus = status; }
+bool displayAvailable() { return state().settings.displayAvailable; }
+bool imageCreationFails() { return state().settings.imageCreationFails; }
+bool bufferAllocationFails() { return state().settings.bufferAllocationFails; }
+android::status_t lockStatus() { return state().settings.lockStatus; }
+
+void makeContextCurrent(bool current) { tContextCurrent = current; }
+bool contextIsCurrent() { return tContextCurrent; }
+
+Counts counts() { return state().counts; }
+void countLive(int Counts::*counter, int delta) { state().counts.*counter += delta; }
+void countCall(int Counts::*counter) { ++(state().counts.*counter); }
+
+void setTracing(bool on) { state().settings.tracing = on; }
+const std::vector<std::string>& trace() { return state().trace; }
+void clearTrace() { state().trace.clear(); }
+
+void record(const char* fmt, ...) {
+    if (!state().settings.tracing) return;
+    char line[256];
+    va_list args;
+    va_start(args, fmt);
+    vsnprintf(line, sizeof line, fmt, args);
+    va_end(args);
+    state().trace.emplace_back(line);
+}
+
+void setLogEcho(bool on) { state().settings.logEcho = on; }
+const std::vector<LogLine>& logs() { return state().logs; }
+void clearLogs() { state().logs.clear(); }
+
+void appendLog(int priority, const char* tag, const std::string& text) {
+    State& s = state();
+    s.logs.push_back(LogLine{priority, tag == nullptr, tag == nullptr ? "" : tag, text});
+    if (!s.settings.logEcho) return;
+    static const char kLetters[] = "??VDIWEFS";
+    const char letter = priority >= 0 && priority <= ANDROID_LOG_SILENT ? kLetters[priority] : '?';
+    // logcat's brief format: P/tag(pid): message
+    fprintf(stderr, "%c/%s(%5d): %s", letter, tag == nullptr ? "" : tag, static_cast<int>(getpid()),
+            text.c_str());
+    if (text.empty() || text.back() != '\n') fputc('\n', stderr);
+}
+
+}  // namespace host

@@ -1,0 +1,102 @@
+// Controls and probes of the host platform: what a test, the demo or the
+// fuzzer uses to steer the stand-in platform and to look inside it. A device
+// has none of this; libLumivar itself never includes it.
+#ifndef LUMIVAR_PLATFORM_HOST_H
+#define LUMIVAR_PLATFORM_HOST_H
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "egl.h"
+#include "gles.h"
+#include "graphic_buffer.h"
+
+namespace host {
+
+// Returns every setting to its default (stride alignment, no faults, tracing
+// on, log echo on) and clears the trace, the log and the call counters. Live
+// objects stay alive and stay counted.
+void reset();
+
+// --- Settings and injectable faults (sticky until changed or reset) ---
+
+// Buffers get a stride that is the width rounded up to this many pixels.
+// 1 gives stride == width for every width.
+constexpr int kDefaultStrideAlignment = 16;
+void setStrideAlignment(int pixels);
+int strideAlignment();
+
+void setDisplayAvailable(bool available);      // false: eglGetDisplay gives EGL_NO_DISPLAY
+void setImageCreationFails(bool fails);        // eglCreateImageKHR gives EGL_NO_IMAGE_KHR
+void setBufferAllocationFails(bool fails);     // GraphicBuffer::initCheck gives NO_MEMORY
+void setLockStatus(android::status_t status);  // non-zero: GraphicBuffer::lock fails with it
+
+// GL calls do something only while a context is current on the calling thread.
+void makeContextCurrent(bool current);
+bool contextIsCurrent();
+
+// --- What is alive, and what was called ---
+
+struct Counts {
+    int liveBuffers = 0;   // GraphicBuffers not yet destroyed
+    int lockedBuffers = 0;
+    int liveImages = 0;    // EGL images not yet destroyed
+    int liveTextures = 0;  // GL texture names generated and not deleted
+    int lockCalls = 0;     // since reset()
+    int unlockCalls = 0;   // since reset()
+};
+Counts counts();
+
+// Platform calls in order, one readable line each, for example
+//   GraphicBuffer(640, 480, 1, 0x120, "<Unknown>") -> #1
+//   #1.lock(0x30) -> 0
+//   glBindTexture(0x0de1, 1)
+void setTracing(bool on);
+const std::vector<std::string>& trace();
+void clearTrace();
+
+struct LogLine {
+    int priority;
+    bool tagIsNull;
+    std::string tag;
+    std::string text;  // formatted, with its trailing newline
+};
+void setLogEcho(bool on);  // echo log lines to stderr, logcat style
+const std::vector<LogLine>& logs();
+void clearLogs();
+
+// What the GPU samples at texel (x, y) of a texture, through the buffer behind
+// its image, as RGBA (alpha 255 for RGB buffers). False when the texture has no
+// image or (x, y) lies outside it.
+bool sampleTexel(GLuint texture, int x, int y, uint8_t rgba[4]);
+
+// The texture bound to GL_TEXTURE_2D on the active unit.
+GLuint boundTexture2D();
+
+// --- Between the platform pieces (what the driver knows of the allocator) ---
+
+int bytesPerPixel(android::PixelFormat format);  // 0 for an unknown format
+bool isLiveNativeBuffer(const ANativeWindowBuffer* buffer);
+int bufferId(const ANativeWindowBuffer* buffer);  // its trace id, 0 if not live
+const uint8_t* gpuPixels(const ANativeWindowBuffer* buffer);  // the GPU's view
+ANativeWindowBuffer* imageBuffer(EGLImageKHR image);          // null if not live
+int imageId(EGLImageKHR image);                               // its trace id, 0 if not live
+
+// Bookkeeping the pieces report into. Ids name objects in the trace and
+// start again at 1 after reset().
+int newBufferId();
+int newImageId();
+void record(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+void countLive(int Counts::*counter, int delta);
+void countCall(int Counts::*counter);
+void appendLog(int priority, const char* tag, const std::string& text);
+bool displayAvailable();
+bool imageCreationFails();
+bool bufferAllocationFails();
+android::status_t lockStatus();
+
+}  // namespace host
+
+#endif
