@@ -141,19 +141,38 @@ extern "C" void glEGLImageTargetTexture2DOES(GLenum target, GLeglImageOES image)
     attachBuffer(context().textures[*binding], buffer);
 }
 
-bool host::sampleTexel(GLuint texture, int x, int y, uint8_t rgba[4]) {
+namespace {
+
+// The GPU's address of texel (x, y) of a texture and its size in bytes, or
+// null when the texture has no storage or (x, y) lies outside it.
+uint8_t* texelAddress(GLuint texture, int x, int y, size_t* bytesPerPixel) {
     const auto found = context().textures.find(texture);
-    if (found == context().textures.end() || found->second.buffer == nullptr) return false;
+    if (found == context().textures.end() || found->second.buffer == nullptr) return nullptr;
     const ANativeWindowBuffer& buffer = *found->second.buffer;
-    if (x < 0 || y < 0 || x >= buffer.width || y >= buffer.height) return false;
-    const size_t bpp = static_cast<size_t>(bytesPerPixel(buffer.format));
-    const size_t offset =
-        (static_cast<size_t>(y) * static_cast<size_t>(buffer.stride) + static_cast<size_t>(x)) * bpp;
-    const uint8_t* texel = gpuPixels(&buffer) + offset;
+    if (x < 0 || y < 0 || x >= buffer.width || y >= buffer.height) return nullptr;
+    *bytesPerPixel = static_cast<size_t>(host::bytesPerPixel(buffer.format));
+    const size_t index = static_cast<size_t>(y) * static_cast<size_t>(buffer.stride) + static_cast<size_t>(x);
+    return host::gpuPixels(&buffer) + index * *bytesPerPixel;
+}
+
+}  // namespace
+
+bool host::sampleTexel(GLuint texture, int x, int y, uint8_t rgba[4]) {
+    size_t bpp = 0;
+    const uint8_t* texel = texelAddress(texture, x, y, &bpp);
+    if (texel == nullptr) return false;
     rgba[0] = texel[0];
     rgba[1] = texel[1];
     rgba[2] = texel[2];
     rgba[3] = bpp == 4 ? texel[3] : 255;
+    return true;
+}
+
+bool host::gpuWriteTexel(GLuint texture, int x, int y, const uint8_t rgba[4]) {
+    size_t bpp = 0;
+    uint8_t* texel = texelAddress(texture, x, y, &bpp);
+    if (texel == nullptr) return false;
+    for (size_t c = 0; c < bpp; ++c) texel[c] = rgba[c];
     return true;
 }
 

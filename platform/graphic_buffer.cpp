@@ -170,6 +170,7 @@ status_t GraphicBuffer::lock(uint32_t usage, void** vaddr) {
         s.locked = true;
         host::countLive(&host::Counts::lockedBuffers, +1);
         *vaddr = s.cpuView;
+        host::setLastLockAddress(s.cpuView);
     }
     host::record("#%d.lock(0x%x) -> %d", s.id, usage, result);
     return result;
@@ -209,7 +210,7 @@ int bufferId(const ANativeWindowBuffer* buffer) {
     return found == android::liveNativeBuffers().end() ? 0 : found->second;
 }
 
-const uint8_t* gpuPixels(const ANativeWindowBuffer* buffer) {
+uint8_t* gpuPixels(const ANativeWindowBuffer* buffer) {
     if (!isLiveNativeBuffer(buffer) || buffer->handle == nullptr) return nullptr;
     return buffer->handle->gpuView;
 }

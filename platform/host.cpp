@@ -28,6 +28,7 @@ struct State {
     std::vector<LogLine> logs;
     int lastBufferId = 0;
     int lastImageId = 0;
+    void* lastLockAddress = nullptr;
 };
 
 State& state() {
@@ -48,6 +49,7 @@ void reset() {
     s.logs.clear();
     s.lastBufferId = 0;
     s.lastImageId = 0;
+    s.lastLockAddress = nullptr;
 }
 
 int newBufferId() { return ++state().lastBufferId; }
@@ -70,6 +72,8 @@ bool contextIsCurrent() { return tContextCurrent; }
 Counts counts() { return state().counts; }
 void countLive(int Counts::*counter, int delta) { state().counts.*counter += delta; }
 void countCall(int Counts::*counter) { ++(state().counts.*counter); }
+void setLastLockAddress(void* address) { state().lastLockAddress = address; }
+void* lastLockAddress() { return state().lastLockAddress; }
 
 void setTracing(bool on) { state().settings.tracing = on; }
 const std::vector<std::string>& trace() { return state().trace; }

@@ -72,6 +72,13 @@ void clearLogs();
 // image or (x, y) lies outside it.
 bool sampleTexel(GLuint texture, int x, int y, uint8_t rgba[4]);
 
+// What the GPU writes when it renders texel (x, y) of a texture: the same
+// path as sampleTexel, the other way.
+bool gpuWriteTexel(GLuint texture, int x, int y, const uint8_t rgba[4]);
+
+// The address the last successful GraphicBuffer::lock handed out.
+void* lastLockAddress();
+
 // The texture bound to GL_TEXTURE_2D on the active unit.
 GLuint boundTexture2D();
 
@@ -80,7 +87,7 @@ GLuint boundTexture2D();
 int bytesPerPixel(android::PixelFormat format);  // 0 for an unknown format
 bool isLiveNativeBuffer(const ANativeWindowBuffer* buffer);
 int bufferId(const ANativeWindowBuffer* buffer);  // its trace id, 0 if not live
-const uint8_t* gpuPixels(const ANativeWindowBuffer* buffer);  // the GPU's view
+uint8_t* gpuPixels(const ANativeWindowBuffer* buffer);  // the GPU's view
 ANativeWindowBuffer* imageBuffer(EGLImageKHR image);          // null if not live
 int imageId(EGLImageKHR image);                               // its trace id, 0 if not live
 
@@ -91,6 +98,7 @@ int newImageId();
 void record(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 void countLive(int Counts::*counter, int delta);
 void countCall(int Counts::*counter);
+void setLastLockAddress(void* address);
 void appendLog(int priority, const char* tag, const std::string& text);
 bool displayAvailable();
 bool imageCreationFails();

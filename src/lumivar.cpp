@@ -76,7 +76,7 @@ int32_t toBytesPerPixel(int glFormat) { return glFormat == GL_RGB ? 3 : 4; }
 // on them cannot wrap on a 32-bit build.
 bool sizeIsSupported(int width, int height, int32_t bytesPerPixel) {
     if (width < 1 || height < 1) return false;
-    return int64_t{width} * height * bytesPerPixel <= kMaxPixelBytes;
+    return int64_t{width} * height <= kMaxPixelBytes / bytesPerPixel;  // the product fits int64_t
 }
 
 size_t rowBytes(const _Lumivar& record) {

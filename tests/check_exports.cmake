@@ -1,0 +1,23 @@
+# Fails unless the library's dynamic symbol table defines exactly the four
+cmake_policy(SET CMP0057 NEW)
+# functions. Run as: cmake -DNM=... -DLIBRARY=... -P check_exports.cmake
+execute_process(COMMAND ${NM} -D --defined-only ${LIBRARY}
+  OUTPUT_VARIABLE symbols RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "${NM} failed on ${LIBRARY}")
+endif()
+string(REGEX MATCHALL "[^\n]+" lines "${symbols}")
+set(expected createLumivar deleteLumivar releaseBufferByTexId requireBufferByTexId)
+set(found "")
+foreach(line IN LISTS lines)
+  string(REGEX REPLACE "^.* " "" name "${line}")
+  list(APPEND found ${name})
+  if(NOT name IN_LIST expected)
+    message(FATAL_ERROR "unexpected exported symbol: ${line}")
+  endif()
+endforeach()
+list(SORT found)
+if(NOT found STREQUAL expected)
+  message(FATAL_ERROR "exports are [${found}], expected [${expected}]")
+endif()
+message(STATUS "exports: ${found}")

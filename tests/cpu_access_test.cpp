@@ -1,0 +1,111 @@
+// Locking and unlocking a texture's pixels by name: the state machine, the
+// names it does not know, and the CPU's reach outside a lock.
+#include <climits>
+#include <csignal>
+
+#include "platform_fixture.h"
+
+namespace {
+
+void expectOneErrorLine(const std::string& text) {
+    ASSERT_EQ(host::logs().size(), 1u);
+    EXPECT_EQ(host::logs()[0].priority, ANDROID_LOG_ERROR);
+    EXPECT_TRUE(host::logs()[0].tagIsNull);
+    EXPECT_EQ(host::logs()[0].text, text);
+}
+
+class CpuAccessTest : public PlatformTest, public ::testing::WithParamInterface<int> {
+protected:
+    int width() const { return GetParam(); }
+};
+
+TEST_P(CpuAccessTest, SecondRequireReturnsTheSameAddressWithoutLockingOrCopyingAgain) {
+    const int texture = create(width(), 4, GL_RGBA);
+    auto* first = static_cast<uint8_t*>(requireBufferByTexId(texture));
+    ASSERT_NE(first, nullptr);
+    first[0] = 0xAB;  // a copy from the buffer would overwrite this
+    EXPECT_EQ(requireBufferByTexId(texture), first);
+    EXPECT_EQ(first[0], 0xAB);
+    EXPECT_EQ(host::counts().lockCalls, 1);
+    releaseBufferByTexId(texture);
+}
+
+TEST_P(CpuAccessTest, OneReleaseEndsAnyNumberOfRequires) {
+    const int texture = create(width(), 4, GL_RGB);
+    for (int i = 0; i < 3; ++i) ASSERT_NE(requireBufferByTexId(texture), nullptr);
+    EXPECT_EQ(releaseBufferByTexId(texture), 1);
+    EXPECT_EQ(host::counts().lockedBuffers, 0);
+    EXPECT_EQ(releaseBufferByTexId(texture), 1) << "a release on an unlocked texture changes nothing";
+    EXPECT_EQ(host::counts().unlockCalls, 1);
+}
+
+TEST_P(CpuAccessTest, ReleaseWithoutRequireReturnsOneAndUnlocksNothing) {
+    const int texture = create(width(), 4, GL_RGBA);
+    EXPECT_EQ(releaseBufferByTexId(texture), 1);
+    EXPECT_EQ(host::counts().unlockCalls, 0);
+    EXPECT_TRUE(host::logs().empty());
+}
+
+TEST_P(CpuAccessTest, FailedLockLeavesTheTextureUnlockedAndTheNextRequireLocksAgain) {
+    const int texture = create(width(), 4, GL_RGBA);
+    host::setLockStatus(android::NO_MEMORY);
+    EXPECT_EQ(requireBufferByTexId(texture), nullptr);
+    expectOneErrorLine("Get buffer failed: -12\n");
+    EXPECT_EQ(releaseBufferByTexId(texture), 1);
+    EXPECT_EQ(host::counts().unlockCalls, 0) << "nothing was locked";
+
+    host::setLockStatus(android::NO_ERROR);
+    EXPECT_NE(requireBufferByTexId(texture), nullptr);
+    EXPECT_EQ(host::counts().lockCalls, 2);
+    EXPECT_EQ(host::counts().lockedBuffers, 1);
+    releaseBufferByTexId(texture);
+}
+
+INSTANTIATE_TEST_SUITE_P(StrideEqualAndPadded, CpuAccessTest, ::testing::Values(64, 50),
+                         [](const ::testing::TestParamInfo<int>& width) {
+                             return width.param % host::kDefaultStrideAlignment == 0 ? "StrideEqualsWidth"
+                                                                                     : "PaddedStride";
+                         });
+
+TEST_F(PlatformTest, UnknownNamesYieldNullAndZeroWithALogLineAndDeleteSilently) {
+    const int deleted = create(8, 8, GL_RGBA);
+    deleteLumivar(deleted);
+    const int kNames[] = {-1, 0, INT_MIN, INT_MAX, 12345, deleted};
+    for (int name : kNames) {
+        SCOPED_TRACE("name " + std::to_string(name));
+        const std::string line = "Invalid texture id:" + std::to_string(name) + "\n";
+        host::clearLogs();
+        EXPECT_EQ(requireBufferByTexId(name), nullptr);
+        expectOneErrorLine(line);
+        host::clearLogs();
+        EXPECT_EQ(releaseBufferByTexId(name), 0);
+        expectOneErrorLine(line);
+        host::clearLogs();
+        EXPECT_EQ(deleteLumivar(name), 1);
+        EXPECT_EQ(deleteLumivar(name), 1);
+        EXPECT_TRUE(host::logs().empty());
+    }
+}
+
+using CpuAccessDeathTest = PlatformTest;
+
+TEST_F(CpuAccessDeathTest, WritingThePixelsAfterReleaseCrashes) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const int texture = create(64, 4, GL_RGBA);
+    auto* pixels = static_cast<volatile uint8_t*>(requireBufferByTexId(texture));
+    ASSERT_NE(pixels, nullptr);
+    pixels[0] = 1;  // fine while locked
+    releaseBufferByTexId(texture);
+    EXPECT_EXIT(pixels[0] = 2, ::testing::KilledBySignal(SIGSEGV), "");
+}
+
+TEST_F(CpuAccessDeathTest, ReadingThePixelsAfterDeleteCrashes) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const int texture = create(64, 4, GL_RGBA);
+    auto* pixels = static_cast<volatile uint8_t*>(requireBufferByTexId(texture));
+    ASSERT_NE(pixels, nullptr);
+    deleteLumivar(texture);
+    EXPECT_EXIT((void)pixels[1], ::testing::KilledBySignal(SIGSEGV), "");
+}
+
+}  // namespace
