@@ -90,7 +90,6 @@ TEST_F(PlatformTest, UnknownNamesYieldNullAndZeroWithALogLineAndDeleteSilently) 
 using CpuAccessDeathTest = PlatformTest;
 
 TEST_F(CpuAccessDeathTest, WritingThePixelsAfterReleaseCrashes) {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
     const int texture = create(64, 4, GL_RGBA);
     auto* pixels = static_cast<volatile uint8_t*>(requireBufferByTexId(texture));
     ASSERT_NE(pixels, nullptr);
@@ -100,7 +99,6 @@ TEST_F(CpuAccessDeathTest, WritingThePixelsAfterReleaseCrashes) {
 }
 
 TEST_F(CpuAccessDeathTest, ReadingThePixelsAfterDeleteCrashes) {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
     const int texture = create(64, 4, GL_RGBA);
     auto* pixels = static_cast<volatile uint8_t*>(requireBufferByTexId(texture));
     ASSERT_NE(pixels, nullptr);

@@ -1,0 +1,26 @@
+# cmake --install: the library, its header and a CMake package, so that a
+# consumer writes find_package(Lumivar) and links Lumivar::Lumivar. A host
+# build also installs the host platform libraries beside the library, which
+# finds them through its $ORIGIN run path, as a device finds its own.
+include(GNUInstallDirs)
+include(CMakePackageConfigHelpers)
+
+set_target_properties(Lumivar PROPERTIES INSTALL_RPATH "$ORIGIN")
+install(TARGETS Lumivar EXPORT LumivarTargets
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+  INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+install(FILES ${PROJECT_SOURCE_DIR}/include/lumivar.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+if(TARGET lumivar_host_system)
+  set_target_properties(lumivar_host_system lumivar_host_gl PROPERTIES INSTALL_RPATH "$ORIGIN")
+  install(TARGETS lumivar_platform_headers lumivar_host_system lumivar_host_gl EXPORT LumivarTargets
+    LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
+endif()
+
+set(lumivar_package_dir ${CMAKE_INSTALL_LIBDIR}/cmake/Lumivar)
+install(EXPORT LumivarTargets NAMESPACE Lumivar:: DESTINATION ${lumivar_package_dir})
+configure_package_config_file(${CMAKE_CURRENT_LIST_DIR}/LumivarConfig.cmake.in
+  ${PROJECT_BINARY_DIR}/LumivarConfig.cmake INSTALL_DESTINATION ${lumivar_package_dir})
+write_basic_package_version_file(${PROJECT_BINARY_DIR}/LumivarConfigVersion.cmake
+  COMPATIBILITY SameMajorVersion)
+install(FILES ${PROJECT_BINARY_DIR}/LumivarConfig.cmake ${PROJECT_BINARY_DIR}/LumivarConfigVersion.cmake
+  DESTINATION ${lumivar_package_dir})

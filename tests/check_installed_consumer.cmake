@@ -1,0 +1,25 @@
+# Installs the build into a fresh prefix, builds tests/consumer against it with
+# the same toolchain, and runs it (under the emulator when cross compiling).
+# Run as: cmake -DBUILD_DIR=... -DSOURCE_DIR=... -DWORK_DIR=... [-DTOOLCHAIN=...]
+#         [-DEMULATOR=a|b|c] -P check_installed_consumer.cmake
+function(run)
+  execute_process(COMMAND ${ARGN} RESULT_VARIABLE status)
+  if(NOT status EQUAL 0)
+    string(REPLACE ";" " " command "${ARGN}")
+    message(FATAL_ERROR "failed (${status}): ${command}")
+  endif()
+endfunction()
+
+file(REMOVE_RECURSE ${WORK_DIR})
+set(prefix ${WORK_DIR}/prefix)
+run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
+set(configure_args -S ${SOURCE_DIR}/tests/consumer -B ${WORK_DIR}/build -DCMAKE_PREFIX_PATH=${prefix})
+if(TOOLCHAIN)
+  # The cross toolchain searches only its sysroot, so name the package's folder.
+  file(GLOB package_dir ${prefix}/lib*/cmake/Lumivar)
+  list(APPEND configure_args -DCMAKE_TOOLCHAIN_FILE=${TOOLCHAIN} -DLumivar_DIR=${package_dir})
+endif()
+run(${CMAKE_COMMAND} ${configure_args})
+run(${CMAKE_COMMAND} --build ${WORK_DIR}/build)
+string(REPLACE "|" ";" emulator "${EMULATOR}")
+run(${emulator} ${WORK_DIR}/build/consumer)
