@@ -1,7 +1,7 @@
 # Installs the build into a fresh prefix, builds tests/consumer against it with
 # the same toolchain, and runs it (under the emulator when cross compiling).
-# Run as: cmake -DBUILD_DIR=... -DSOURCE_DIR=... -DWORK_DIR=... [-DTOOLCHAIN=...]
-#         [-DEMULATOR=a|b|c] -P check_installed_consumer.cmake
+# Run as: cmake -DBUILD_DIR=... -DSOURCE_DIR=... -DWORK_DIR=... -DC_COMPILER=...
+#         [-DTOOLCHAIN=...] [-DEMULATOR=a|b|c] [-DLINK_FLAGS=...] -P check_installed_consumer.cmake
 function(run)
   execute_process(COMMAND ${ARGN} RESULT_VARIABLE status)
   if(NOT status EQUAL 0)
@@ -13,7 +13,8 @@ endfunction()
 file(REMOVE_RECURSE ${WORK_DIR})
 set(prefix ${WORK_DIR}/prefix)
 run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
-set(configure_args -S ${SOURCE_DIR}/tests/consumer -B ${WORK_DIR}/build -DCMAKE_PREFIX_PATH=${prefix})
+set(configure_args -S ${SOURCE_DIR}/tests/consumer -B ${WORK_DIR}/build -DCMAKE_PREFIX_PATH=${prefix}
+  -DCMAKE_C_COMPILER=${C_COMPILER} "-DCMAKE_EXE_LINKER_FLAGS=${LINK_FLAGS}")
 if(TOOLCHAIN)
   # The cross toolchain searches only its sysroot, so name the package's folder.
   file(GLOB package_dir ${prefix}/lib*/cmake/Lumivar)

@@ -3,10 +3,38 @@
 // GL context they belong to may be gone by then.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <valgrind/memcheck.h>
 
 #include "host.h"
+#include "sanitizers.h"
+
+#if LUMIVAR_ASAN
+#include <sanitizer/lsan_interface.h>
+
+// The records an unload leaves behind are what this program is about: it
+// checks for them itself instead of failing on them at exit.
+extern "C" const char* __lsan_default_options() { return "leak_check_at_exit=0"; }
+#endif
 
 namespace {
+
+// Heap blocks no pointer reaches any more: counted under memcheck, 0 or 1 (none
+// or some) under LeakSanitizer, -1 when neither runs this program.
+long lostHeapBlocks() {
+    if (RUNNING_ON_VALGRIND) {
+        unsigned long lost = 0, dubious = 0, reachable = 0, suppressed = 0;
+        VALGRIND_DO_LEAK_CHECK;
+        VALGRIND_COUNT_LEAK_BLOCKS(lost, dubious, reachable, suppressed);
+        (void)reachable;
+        (void)suppressed;
+        return static_cast<long>(lost + dubious);
+    }
+#if LUMIVAR_ASAN
+    return __lsan_do_recoverable_leak_check() != 0 ? 1 : 0;
+#else
+    return -1;
+#endif
+}
 
 struct Library {
     void* handle;
@@ -24,6 +52,7 @@ TEST(UnloadTest, UnloadingWithTexturesAliveFreesOnlyTheRegistry) {
     host::setLogEcho(false);
     host::makeContextCurrent(true);
     const host::Counts before = host::counts();
+    const long lostBefore = lostHeapBlocks();
 
     Library first(LUMIVAR_LIBRARY_PATH);
     ASSERT_NE(first.handle, nullptr) << dlerror();
@@ -41,6 +70,17 @@ TEST(UnloadTest, UnloadingWithTexturesAliveFreesOnlyTheRegistry) {
     EXPECT_EQ(after.liveTextures - before.liveTextures, 2);
     EXPECT_EQ(after.lockedBuffers - before.lockedBuffers, 1);
     EXPECT_EQ(after.unlockCalls, 0);
+
+    // The two records, and the packed copy of the 20-pixel-wide one, now have
+    // no pointer left to them: the deliberate leak of an unload.
+    const long lostAfter = lostHeapBlocks();
+    if (RUNNING_ON_VALGRIND) {
+        EXPECT_EQ(lostAfter - lostBefore, 3);
+    }
+    if (LUMIVAR_ASAN) {
+        EXPECT_EQ(lostBefore, 0);
+        EXPECT_EQ(lostAfter, 1);
+    }
 
     Library second(LUMIVAR_LIBRARY_PATH);
     ASSERT_NE(second.handle, nullptr) << dlerror();
