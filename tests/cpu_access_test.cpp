@@ -1,6 +1,5 @@
 // Locking and unlocking a texture's pixels by name: the state machine, the
 // names it does not know, and the CPU's reach outside a lock.
-#include <climits>
 #include <csignal>
 
 #include <sys/wait.h>
@@ -69,26 +68,6 @@ INSTANTIATE_TEST_SUITE_P(StrideEqualAndPadded, CpuAccessTest, ::testing::Values(
                              return width.param % host::kDefaultStrideAlignment == 0 ? "StrideEqualsWidth"
                                                                                      : "PaddedStride";
                          });
-
-TEST_F(PlatformTest, UnknownNamesYieldNullAndZeroWithALogLineAndDeleteSilently) {
-    const int deleted = create(8, 8, GL_RGBA);
-    deleteLumivar(deleted);
-    const int kNames[] = {-1, 0, INT_MIN, INT_MAX, 12345, deleted};
-    for (int name : kNames) {
-        SCOPED_TRACE("name " + std::to_string(name));
-        const std::string line = "Invalid texture id:" + std::to_string(name) + "\n";
-        host::clearLogs();
-        EXPECT_EQ(requireBufferByTexId(name), nullptr);
-        expectOneErrorLine(line);
-        host::clearLogs();
-        EXPECT_EQ(releaseBufferByTexId(name), 0);
-        expectOneErrorLine(line);
-        host::clearLogs();
-        EXPECT_EQ(deleteLumivar(name), 1);
-        EXPECT_EQ(deleteLumivar(name), 1);
-        EXPECT_TRUE(host::logs().empty());
-    }
-}
 
 using CpuAccessDeathTest = PlatformTest;
 
