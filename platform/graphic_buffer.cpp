@@ -28,6 +28,7 @@ struct GraphicBuffer::Storage {
     status_t status = NO_ERROR;
     size_t mappedBytes = 0;
     uint8_t* cpuView = nullptr;
+    bool protectedView = true;  // PROT_NONE outside a lock
     bool locked = false;
 };
 
@@ -54,13 +55,13 @@ size_t mappedBytesFor(uint64_t stride, uint64_t height, uint64_t bytesPerPixel) 
 }
 
 // Maps the shared object twice; false (nothing left mapped) on failure.
-bool mapViews(size_t bytes, uint8_t** cpuView, uint8_t** gpuView) {
+bool mapViews(size_t bytes, bool protectedView, uint8_t** cpuView, uint8_t** gpuView) {
     const int fd = memfd_create("lumivar-graphic-buffer", MFD_CLOEXEC);
     if (fd < 0) return false;
     void* cpu = MAP_FAILED;
     void* gpu = MAP_FAILED;
     if (ftruncate(fd, static_cast<off_t>(bytes)) == 0) {
-        cpu = mmap(nullptr, bytes, PROT_NONE, MAP_SHARED, fd, 0);
+        cpu = mmap(nullptr, bytes, protectedView ? PROT_NONE : PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
         gpu = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
     }
     close(fd);
@@ -83,7 +84,8 @@ status_t allocate(GraphicBuffer::Storage& s) {
     const uint64_t stride = (static_cast<uint64_t>(n.width) + align - 1) / align * align;
     s.mappedBytes = mappedBytesFor(stride, static_cast<uint64_t>(n.height), static_cast<uint64_t>(bpp));
     if (s.mappedBytes == 0 || stride > INT32_MAX) return NO_MEMORY;
-    if (!mapViews(s.mappedBytes, &s.cpuView, &s.handle.gpuView)) return NO_MEMORY;
+    s.protectedView = host::pageProtection();
+    if (!mapViews(s.mappedBytes, s.protectedView, &s.cpuView, &s.handle.gpuView)) return NO_MEMORY;
     n.stride = static_cast<int>(stride);
     n.handle = &s.handle;
     return NO_ERROR;
@@ -164,7 +166,7 @@ status_t GraphicBuffer::lock(uint32_t usage, void** vaddr) {
     if (result == NO_ERROR && s.locked) result = INVALID_OPERATION;
     if (result == NO_ERROR && (usage & (GRALLOC_USAGE_SW_READ_MASK | GRALLOC_USAGE_SW_WRITE_MASK)) == 0)
         result = BAD_VALUE;
-    if (result == NO_ERROR && mprotect(s.cpuView, s.mappedBytes, PROT_READ | PROT_WRITE) != 0)
+    if (result == NO_ERROR && s.protectedView && mprotect(s.cpuView, s.mappedBytes, PROT_READ | PROT_WRITE) != 0)
         result = NO_MEMORY;
     if (result == NO_ERROR) {
         s.locked = true;
@@ -181,7 +183,7 @@ status_t GraphicBuffer::unlock() {
     host::countCall(&host::Counts::unlockCalls);
     status_t result = s.locked ? NO_ERROR : INVALID_OPERATION;
     if (result == NO_ERROR) {
-        mprotect(s.cpuView, s.mappedBytes, PROT_NONE);
+        if (s.protectedView) mprotect(s.cpuView, s.mappedBytes, PROT_NONE);
         s.locked = false;
         host::countLive(&host::Counts::lockedBuffers, -1);
     }

@@ -19,6 +19,7 @@ struct Settings {
     android::status_t lockStatus = android::NO_ERROR;
     bool tracing = true;
     bool logEcho = true;
+    bool pageProtection = true;
 };
 
 struct State {
@@ -61,6 +62,8 @@ void setDisplayAvailable(bool available) { state().settings.displayAvailable = a
 void setImageCreationFails(bool fails) { state().settings.imageCreationFails = fails; }
 void setBufferAllocationFails(bool fails) { state().settings.bufferAllocationFails = fails; }
 void setLockStatus(android::status_t status) { state().settings.lockStatus = status; }
+void setPageProtection(bool on) { state().settings.pageProtection = on; }
+bool pageProtection() { return state().settings.pageProtection; }
 bool displayAvailable() { return state().settings.displayAvailable; }
 bool imageCreationFails() { return state().settings.imageCreationFails; }
 bool bufferAllocationFails() { return state().settings.bufferAllocationFails; }

@@ -33,6 +33,12 @@ void setImageCreationFails(bool fails);        // eglCreateImageKHR gives EGL_NO
 void setBufferAllocationFails(bool fails);     // GraphicBuffer::initCheck gives NO_MEMORY
 void setLockStatus(android::status_t status);  // non-zero: GraphicBuffer::lock fails with it
 
+// On by default: buffers allocated from now on keep their CPU view PROT_NONE
+// outside a lock. Benchmarks turn it off to time the library rather than the
+// model's mprotect calls.
+void setPageProtection(bool on);
+bool pageProtection();
+
 // GL calls do something only while a context is current on the calling thread.
 void makeContextCurrent(bool current);
 bool contextIsCurrent();
