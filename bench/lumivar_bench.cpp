@@ -83,10 +83,16 @@ double seconds(Clock::time_point from, Clock::time_point to) {
     return std::chrono::duration<double>(to - from).count();
 }
 
-// The fill on require (fillNotWriteBack) or the write-back on release, timed alone.
-void packedCopy(benchmark::State& state, Shape shape, bool fillNotWriteBack) {
+// The packed path, with its baseline measured in the same iterations: each
+// iteration times a require (the fill), its release (the write-back), and then
+// a plain memcpy of the same byte count there and back between two heap
+// blocks, as the require/release pair copies there and back. Interleaving
+// keeps drift in this machine's speed out of the ratios.
+void packedCopy(benchmark::State& state, Shape shape) {
     quietHostPlatform();
     const int texture = createLumivar(shape.width, shape.height, shape.format);  // width % 16 != 0
+    std::vector<uint8_t> a(shape.bytes(), 1), b(shape.bytes(), 2);
+    double fill = 0, writeBack = 0, plain = 0;
     AllocationCount allocations(state);
     for (auto _ : state) {
         allocations.start();
@@ -97,19 +103,21 @@ void packedCopy(benchmark::State& state, Shape shape, bool fillNotWriteBack) {
         releaseBufferByTexId(texture);
         const Clock::time_point t2 = Clock::now();
         allocations.stop();
-        state.SetIterationTime(fillNotWriteBack ? seconds(t0, t1) : seconds(t1, t2));
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * shape.bytes()));
-    deleteLumivar(texture);
-}
-
-void plainMemcpy(benchmark::State& state, size_t bytes) {
-    std::vector<uint8_t> from(bytes, 1), to(bytes, 2);
-    for (auto _ : state) {
-        memcpy(to.data(), from.data(), bytes);
+        memcpy(b.data(), a.data(), a.size());
         benchmark::ClobberMemory();
+        memcpy(a.data(), b.data(), a.size());
+        benchmark::ClobberMemory();
+        const Clock::time_point t3 = Clock::now();
+        fill += seconds(t0, t1);
+        writeBack += seconds(t1, t2);
+        plain += seconds(t2, t3) / 2;
+        state.SetIterationTime(seconds(t0, t2));
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
+    const double bytes = static_cast<double>(shape.bytes()) * static_cast<double>(state.iterations());
+    state.counters["fill_GBps"] = bytes / fill / 1e9;
+    state.counters["writeback_GBps"] = bytes / writeBack / 1e9;
+    state.counters["memcpy_GBps"] = bytes / plain / 1e9;
+    deleteLumivar(texture);
 }
 
 void lookupLastOf(benchmark::State& state, int liveTextures) {
@@ -183,14 +191,9 @@ void registerAll(bool smoke) {
     for (int side : kZeroCopySides)
         all.push_back(benchmark::RegisterBenchmark(("ZeroCopy/" + std::to_string(side)).c_str(),
                                                    zeroCopyRequireRelease, side));
-    for (const Shape& shape : kPackedShapes) {
-        all.push_back(benchmark::RegisterBenchmark(("Fill/" + shape.name()).c_str(), packedCopy, shape, true)
-                          ->UseManualTime());
+    for (const Shape& shape : kPackedShapes)
         all.push_back(
-            benchmark::RegisterBenchmark(("WriteBack/" + shape.name()).c_str(), packedCopy, shape, false)
-                ->UseManualTime());
-        all.push_back(benchmark::RegisterBenchmark(("Memcpy/" + shape.name()).c_str(), plainMemcpy, shape.bytes()));
-    }
+            benchmark::RegisterBenchmark(("Packed/" + shape.name()).c_str(), packedCopy, shape)->UseManualTime());
     for (int count : kLookupCounts)
         all.push_back(benchmark::RegisterBenchmark(("Lookup/" + std::to_string(count)).c_str(), lookupLastOf, count));
     for (const Shape& shape : kFrames) {
@@ -200,29 +203,34 @@ void registerAll(bool smoke) {
     for (benchmark::internal::Benchmark* b : all) {
         b->Unit(benchmark::kNanosecond);
         if (smoke) b->Iterations(1);
+        else b->MinWarmUpTime(0.2)->Repetitions(5)->ReportAggregatesOnly(true);  // the table reads medians
     }
 }
 
 struct Result {
-    double nanoseconds = 0;     // per iteration
-    double bytesPerSecond = 0;
-    double allocations = 0;     // per iteration
+    double nanoseconds = 0;  // per iteration
+    std::map<std::string, double> counters;
+    double counter(const std::string& name) const {
+        const auto found = counters.find(name);
+        return found == counters.end() ? 0.0 : found->second;
+    }
 };
 
 // The console output as usual, and every result kept for the table.
 class KeepingReporter : public benchmark::ConsoleReporter {
 public:
+    KeepingReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_ColorTabular : OO_Tabular) {}
+
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
             if (run.error_occurred) continue;
+            // With repetitions, only their median; without, the one run.
+            const bool repeated = run.repetitions > 1;
+            if (repeated != (run.run_type == Run::RT_Aggregate)) continue;
+            if (repeated && run.aggregate_name != "median") continue;
             Result& result = results[run.run_name.function_name];
             result.nanoseconds = run.GetAdjustedRealTime();
-            const auto counter = [&run](const char* name) {
-                const auto found = run.counters.find(name);
-                return found == run.counters.end() ? 0.0 : found->second.value;
-            };
-            result.bytesPerSecond = counter("bytes_per_second");
-            result.allocations = counter("allocs");
+            for (const auto& counter : run.counters) result.counters[counter.first] = counter.second.value;
         }
         ConsoleReporter::ReportRuns(runs);
     }
@@ -243,14 +251,13 @@ void printRatios(const std::map<std::string, Result>& results, bool smoke) {
            "zero-copy require+release", smallest, largest, smallest > 0 ? largest / smallest : 0);
 
     for (const Shape& shape : kPackedShapes) {
-        const Result memcpyResult = at("Memcpy/" + shape.name());
-        for (const char* kind : {"Fill", "WriteBack"}) {
-            const Result r = at(std::string(kind) + "/" + shape.name());
+        const Result r = at("Packed/" + shape.name());
+        const double plain = r.counter("memcpy_GBps");
+        for (const char* kind : {"fill", "writeback"}) {
+            const double mine = r.counter(std::string(kind) + "_GBps");
             const std::string label = std::string(kind) + " " + shape.name();
             printf("  %-36s %8.2f GB/s, memcpy %6.2f GB/s: ratio %.2f (goal >= 0.9), %.0f allocations\n",
-                   label.c_str(), r.bytesPerSecond / 1e9, memcpyResult.bytesPerSecond / 1e9,
-                   memcpyResult.bytesPerSecond > 0 ? r.bytesPerSecond / memcpyResult.bytesPerSecond : 0,
-                   r.allocations);
+                   label.c_str(), mine, plain, plain > 0 ? mine / plain : 0, r.counter("allocs"));
         }
     }
 
