@@ -6,6 +6,7 @@
 // the image itself is destroyed.
 #include "gles.h"
 
+#include <cstring>
 #include <map>
 
 #include "host.h"
@@ -165,6 +166,20 @@ bool host::sampleTexel(GLuint texture, int x, int y, uint8_t rgba[4]) {
     rgba[1] = texel[1];
     rgba[2] = texel[2];
     rgba[3] = bpp == 4 ? texel[3] : 255;
+    return true;
+}
+
+bool host::sampleAllTexels(GLuint texture, std::vector<uint8_t>* packed) {
+    const auto found = context().textures.find(texture);
+    if (found == context().textures.end() || found->second.buffer == nullptr) return false;
+    const ANativeWindowBuffer& buffer = *found->second.buffer;
+    const size_t bpp = static_cast<size_t>(bytesPerPixel(buffer.format));
+    const size_t rowBytes = static_cast<size_t>(buffer.width) * bpp;
+    const size_t pitch = static_cast<size_t>(buffer.stride) * bpp;
+    const uint8_t* pixels = gpuPixels(&buffer);
+    packed->resize(rowBytes * static_cast<size_t>(buffer.height));
+    for (size_t row = 0; row < static_cast<size_t>(buffer.height); ++row)
+        memcpy(packed->data() + row * rowBytes, pixels + row * pitch, rowBytes);
     return true;
 }
 

@@ -78,6 +78,10 @@ void clearLogs();
 // image or (x, y) lies outside it.
 bool sampleTexel(GLuint texture, int x, int y, uint8_t rgba[4]);
 
+// Every texel the GPU samples, as packed rows of width x bytes-per-pixel bytes
+// in the buffer's own format. False when the texture has no image.
+bool sampleAllTexels(GLuint texture, std::vector<uint8_t>* packed);
+
 // What the GPU writes when it renders texel (x, y) of a texture: the same
 // path as sampleTexel, the other way.
 bool gpuWriteTexel(GLuint texture, int x, int y, const uint8_t rgba[4]);

@@ -325,16 +325,17 @@ private:
     }
 
     static void checkSampledTexels(const Texture& texture) {
-        for (int y = 0; y < texture.height; ++y) {
-            for (int x = 0; x < texture.width; ++x) {
-                uint8_t rgba[4];
-                expectEqual("texel can be sampled", 1,
-                            host::sampleTexel(static_cast<GLuint>(texture.name), x, y, rgba));
-                const size_t at = (static_cast<size_t>(y) * texture.width + x) * texture.bytesPerPixel;
-                for (int c = 0; c < texture.bytesPerPixel; ++c)
-                    expectEqual("sampled texel", texture.shown[at + c], rgba[c]);
-            }
-        }
+        std::vector<uint8_t> sampled;
+        expectEqual("texture can be sampled", 1,
+                    host::sampleAllTexels(static_cast<GLuint>(texture.name), &sampled));
+        expectEqual("sampled texels match what was written", 0,
+                    sampled == texture.shown ? 0 : static_cast<long>(firstDifference(sampled, texture.shown)) + 1);
+    }
+
+    static size_t firstDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+        size_t i = 0;
+        while (i < a.size() && i < b.size() && a[i] == b[i]) ++i;
+        return i;
     }
 
     std::vector<Texture> live_;  // creation order, as the registry
