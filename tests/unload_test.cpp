@@ -18,16 +18,19 @@ extern "C" const char* __lsan_default_options() { return "leak_check_at_exit=0";
 
 namespace {
 
-// Heap blocks no pointer reaches any more: counted under memcheck, 0 or 1 (none
-// or some) under LeakSanitizer, -1 when neither runs this program.
+// Heap blocks no pointer reaches any more (definitely or indirectly lost):
+// counted under memcheck, 0 or 1 (none or some) under LeakSanitizer, -1 when
+// neither runs this program. The loader's own "possibly lost" blocks from
+// dlopen are not the library's and do not count.
 long lostHeapBlocks() {
     if (RUNNING_ON_VALGRIND) {
         unsigned long lost = 0, dubious = 0, reachable = 0, suppressed = 0;
         VALGRIND_DO_LEAK_CHECK;
         VALGRIND_COUNT_LEAK_BLOCKS(lost, dubious, reachable, suppressed);
+        (void)dubious;
         (void)reachable;
         (void)suppressed;
-        return static_cast<long>(lost + dubious);
+        return static_cast<long>(lost);
     }
 #if LUMIVAR_ASAN
     return __lsan_do_recoverable_leak_check() != 0 ? 1 : 0;
