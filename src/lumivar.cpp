@@ -214,10 +214,16 @@ extern "C" int createLumivar(int width, int height, int format) {
         return LUMIVAR_NO_DISPLAY;
     }
     _Lumivar* record = newRecord(width, height, format);
-    if (record == nullptr) return LUMIVAR_OUT_OF_MEMORY;
+    if (record == nullptr) {
+        __android_log_print(ANDROID_LOG_DEBUG, nullptr, "Record allocation failed.\n");
+        return LUMIVAR_OUT_OF_MEMORY;
+    }
 
     int result = buildTexture(record, pixelFormat, display);
-    if (result > 0 && !appendToRegistry(record)) result = LUMIVAR_OUT_OF_MEMORY;
+    if (result > 0 && !appendToRegistry(record)) {
+        __android_log_print(ANDROID_LOG_DEBUG, nullptr, "Record allocation failed.\n");
+        result = LUMIVAR_OUT_OF_MEMORY;
+    }
     if (result < 0) destroyRecord(record);
     return result;
 }
