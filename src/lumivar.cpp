@@ -27,7 +27,8 @@ struct _Lumivar {
     ANativeWindowBuffer* nativeBuffer;
     EGLImageKHR eglImage;
     bool locked;
-    uint8_t* bufferAddr;   // row 0 while locked, null otherwise
+    uint8_t* bufferAddr;   // row 0 while locked; null after creation and unlock, and
+                           // whatever a failed lock wrote until the next lock
     uint8_t* packedCopy;   // width x height x bytesPerPixel, only when stride != width
     int32_t width;
     int32_t height;
