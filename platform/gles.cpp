@@ -144,12 +144,18 @@ extern "C" void glEGLImageTargetTexture2DOES(GLenum target, GLeglImageOES image)
 
 namespace {
 
+// The buffer a texture samples, or null when it has no storage.
+const ANativeWindowBuffer* storageOf(GLuint texture) {
+    const auto found = context().textures.find(texture);
+    return found == context().textures.end() ? nullptr : found->second.buffer;
+}
+
 // The GPU's address of texel (x, y) of a texture and its size in bytes, or
 // null when the texture has no storage or (x, y) lies outside it.
 uint8_t* texelAddress(GLuint texture, int x, int y, size_t* bytesPerPixel) {
-    const auto found = context().textures.find(texture);
-    if (found == context().textures.end() || found->second.buffer == nullptr) return nullptr;
-    const ANativeWindowBuffer& buffer = *found->second.buffer;
+    const ANativeWindowBuffer* storage = storageOf(texture);
+    if (storage == nullptr) return nullptr;
+    const ANativeWindowBuffer& buffer = *storage;
     if (x < 0 || y < 0 || x >= buffer.width || y >= buffer.height) return nullptr;
     *bytesPerPixel = static_cast<size_t>(host::bytesPerPixel(buffer.format));
     const size_t index = static_cast<size_t>(y) * static_cast<size_t>(buffer.stride) + static_cast<size_t>(x);
@@ -170,9 +176,9 @@ bool host::sampleTexel(GLuint texture, int x, int y, uint8_t rgba[4]) {
 }
 
 bool host::sampleAllTexels(GLuint texture, std::vector<uint8_t>* packed) {
-    const auto found = context().textures.find(texture);
-    if (found == context().textures.end() || found->second.buffer == nullptr) return false;
-    const ANativeWindowBuffer& buffer = *found->second.buffer;
+    const ANativeWindowBuffer* storage = storageOf(texture);
+    if (storage == nullptr) return false;
+    const ANativeWindowBuffer& buffer = *storage;
     const size_t bpp = static_cast<size_t>(bytesPerPixel(buffer.format));
     const size_t rowBytes = static_cast<size_t>(buffer.width) * bpp;
     const size_t pitch = static_cast<size_t>(buffer.stride) * bpp;

@@ -161,6 +161,12 @@ int buildTexture(_Lumivar* record, android::PixelFormat pixelFormat, EGLDisplay 
     return record->texId;
 }
 
+// The record itself, or its node in the registry.
+int recordAllocationFailed() {
+    __android_log_print(ANDROID_LOG_DEBUG, nullptr, "Record allocation failed.\n");
+    return LUMIVAR_OUT_OF_MEMORY;
+}
+
 bool appendToRegistry(_Lumivar* record) {
     try {
         textureList.push_back(record);
@@ -215,16 +221,10 @@ extern "C" int createLumivar(int width, int height, int format) {
         return LUMIVAR_NO_DISPLAY;
     }
     _Lumivar* record = newRecord(width, height, format);
-    if (record == nullptr) {
-        __android_log_print(ANDROID_LOG_DEBUG, nullptr, "Record allocation failed.\n");
-        return LUMIVAR_OUT_OF_MEMORY;
-    }
+    if (record == nullptr) return recordAllocationFailed();
 
     int result = buildTexture(record, pixelFormat, display);
-    if (result > 0 && !appendToRegistry(record)) {
-        __android_log_print(ANDROID_LOG_DEBUG, nullptr, "Record allocation failed.\n");
-        result = LUMIVAR_OUT_OF_MEMORY;
-    }
+    if (result > 0 && !appendToRegistry(record)) result = recordAllocationFailed();
     if (result < 0) destroyRecord(record);
     return result;
 }

@@ -1,6 +1,6 @@
-// The few entry points of the system's EGL and GLES (Mesa) that the real-peer
-// test and benchmark call beyond what the library itself needs, declared here
-// against the same types as platform/egl.h and platform/gles.h.
+// The few entry points of the system's EGL (Mesa) that the real-peer test
+// calls beyond what the library itself needs, declared here against the same
+// types as platform/egl.h.
 #ifndef LUMIVAR_TESTS_REAL_GL_H
 #define LUMIVAR_TESTS_REAL_GL_H
 
@@ -15,20 +15,11 @@ typedef void (*EGLProc)(void);
 #define EGL_NO_SURFACE ((EGLSurface)0)
 #define EGL_RENDERABLE_TYPE 0x3040
 #define EGL_OPENGL_ES2_BIT 0x0004
-#define EGL_SURFACE_TYPE 0x3033
-#define EGL_PBUFFER_BIT 0x0001
 #define EGL_OPENGL_ES_API 0x30A0
 #define EGL_CONTEXT_CLIENT_VERSION 0x3098
-#define EGL_EXTENSIONS 0x3055
 #define EGL_VENDOR 0x3053
 
-#define GL_UNSIGNED_BYTE 0x1401
-#define GL_TEXTURE_MIN_FILTER 0x2801
-#define GL_NEAREST 0x2600
-#define GL_RENDERER 0x1F01
-
 EGLBoolean eglInitialize(EGLDisplay dpy, EGLint* major, EGLint* minor);
-EGLBoolean eglTerminate(EGLDisplay dpy);
 EGLBoolean eglBindAPI(EGLenum api);
 EGLBoolean eglChooseConfig(EGLDisplay dpy, const EGLint* attribs, EGLConfig* configs, EGLint size, EGLint* count);
 EGLContext eglCreateContext(EGLDisplay dpy, EGLConfig config, EGLContext share, const EGLint* attribs);
@@ -36,14 +27,6 @@ EGLBoolean eglDestroyContext(EGLDisplay dpy, EGLContext ctx);
 EGLBoolean eglMakeCurrent(EGLDisplay dpy, EGLSurface draw, EGLSurface read, EGLContext ctx);
 EGLProc eglGetProcAddress(const char* name);
 const char* eglQueryString(EGLDisplay dpy, EGLint name);
-
-const unsigned char* glGetString(GLenum name);
-void glTexImage2D(GLenum target, GLint level, GLint internalformat, GLsizei width, GLsizei height, GLint border,
-                  GLenum format, GLenum type, const void* pixels);
-void glTexSubImage2D(GLenum target, GLint level, GLint xoffset, GLint yoffset, GLsizei width, GLsizei height,
-                     GLenum format, GLenum type, const void* pixels);
-void glTexParameteri(GLenum target, GLenum pname, GLint param);
-void glFinish(void);
 }
 
 // A GLES 2 context made current without a surface on the default display.
