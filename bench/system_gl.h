@@ -8,8 +8,8 @@
 
 #include <cstdlib>
 
-#include "egl.h"
-#include "gles.h"
+#include <EGL/egl.h>
+#include <GLES2/gl2.h>
 
 class SystemGl {
 public:

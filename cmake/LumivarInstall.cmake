@@ -1,17 +1,22 @@
 # cmake --install: the library, its header and a CMake package, so that a
 # consumer writes find_package(Lumivar) and links Lumivar::Lumivar. A host
 # build also installs the host platform libraries beside the library, which
-# finds them through its $ORIGIN run path, as a device finds its own.
+# finds them through its $ORIGIN run path, as a device finds its own; the
+# platform's libutils and liblog stay where their packages put them.
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
-set_target_properties(Lumivar PROPERTIES INSTALL_RPATH "$ORIGIN")
+set(lumivar_install_rpath "$ORIGIN")
+if(LUMIVAR_ANDROID_LIB_DIR)
+  list(APPEND lumivar_install_rpath ${LUMIVAR_ANDROID_LIB_DIR})
+endif()
+set_target_properties(Lumivar PROPERTIES INSTALL_RPATH "${lumivar_install_rpath}")
 install(TARGETS Lumivar EXPORT LumivarTargets
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
   INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 install(FILES ${PROJECT_SOURCE_DIR}/include/lumivar.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 if(TARGET lumivar_host_system)
-  set_target_properties(lumivar_host_system lumivar_host_gl PROPERTIES INSTALL_RPATH "$ORIGIN")
+  set_target_properties(lumivar_host_system lumivar_host_gl PROPERTIES INSTALL_RPATH "${lumivar_install_rpath}")
   install(TARGETS lumivar_platform_headers lumivar_host_system lumivar_host_gl EXPORT LumivarTargets
     LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
 endif()

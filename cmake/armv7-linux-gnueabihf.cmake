@@ -19,4 +19,17 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
-set(CMAKE_CROSSCOMPILING_EMULATOR qemu-arm -L ${LUMIVAR_ARM_SYSROOT})
+# Debian's armhf builds of libutils and liblog and what they load, unpacked by
+# scripts/fetch-platform. Their run paths name the folders they were packaged
+# in, so both the linker and the loader are pointed at the unpacked copies.
+get_filename_component(LUMIVAR_ANDROID_ARMHF_ROOT ${CMAKE_CURRENT_LIST_DIR}/../build/platform/armhf-sysroot ABSOLUTE)
+set(LUMIVAR_ANDROID_LIB_DIR ${LUMIVAR_ANDROID_ARMHF_ROOT}/usr/lib/${LUMIVAR_ARM_TRIPLE}/android)
+set(lumivar_armhf_lib_path
+  ${LUMIVAR_ANDROID_LIB_DIR}
+  ${LUMIVAR_ANDROID_ARMHF_ROOT}/usr/lib/${LUMIVAR_ARM_TRIPLE}
+  ${LUMIVAR_ANDROID_ARMHF_ROOT}/usr/lib/p7zip)
+string(REPLACE ";" ":" lumivar_armhf_lib_path "${lumivar_armhf_lib_path}")
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-Wl,-rpath-link,${lumivar_armhf_lib_path}")
+set(CMAKE_SHARED_LINKER_FLAGS_INIT "-Wl,-rpath-link,${lumivar_armhf_lib_path}")
+
+set(CMAKE_CROSSCOMPILING_EMULATOR qemu-arm -L ${LUMIVAR_ARM_SYSROOT} -E LD_LIBRARY_PATH=${lumivar_armhf_lib_path})

@@ -10,10 +10,13 @@
 #include <list>
 #include <new>
 
-#include "egl.h"
-#include "gles.h"
-#include "graphic_buffer.h"
-#include "log.h"
+#include <EGL/egl.h>
+#include <EGL/eglext.h>
+#include <GLES2/gl2.h>
+#include <GLES2/gl2ext.h>
+#include <android/log.h>
+#include <hardware/gralloc.h>
+#include <ui/GraphicBuffer.h>
 
 // ---------------------------------------------------------------------------
 // The record and the registry
@@ -55,10 +58,9 @@ Registry::iterator findRecord(int texId) {
 // Creation
 // ---------------------------------------------------------------------------
 
-constexpr android::PixelFormat kUnsupportedFormat = 0;
-constexpr uint32_t kBufferUsage =
-    android::GRALLOC_USAGE_HW_TEXTURE | android::GRALLOC_USAGE_SW_WRITE_RARELY;  // 0x120
-constexpr uint32_t kLockUsage = android::GRALLOC_USAGE_SW_WRITE_OFTEN;           // 0x30
+constexpr android::PixelFormat kUnsupportedFormat = android::PIXEL_FORMAT_UNKNOWN;
+constexpr uint32_t kBufferUsage = GRALLOC_USAGE_HW_TEXTURE | GRALLOC_USAGE_SW_WRITE_RARELY;  // 0x120
+constexpr uint32_t kLockUsage = GRALLOC_USAGE_SW_WRITE_OFTEN;                                // 0x30
 constexpr int64_t kMaxPixelBytes = INT32_MAX;  // the same limit on 32- and 64-bit builds
 
 android::PixelFormat toPixelFormat(int glFormat) {
@@ -124,7 +126,7 @@ int allocateBuffer(_Lumivar* record, android::PixelFormat pixelFormat) {
     record->graphicBuffer = new (std::nothrow) android::GraphicBuffer(
         static_cast<uint32_t>(record->width), static_cast<uint32_t>(record->height), pixelFormat,
         kBufferUsage, "<Unknown>");
-    if (!record->graphicBuffer) return android::NO_MEMORY;
+    if (record->graphicBuffer.get() == nullptr) return android::NO_MEMORY;
     return record->graphicBuffer->initCheck();
 }
 

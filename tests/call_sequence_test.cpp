@@ -5,12 +5,12 @@ namespace {
 
 using Trace = std::vector<std::string>;
 
-Trace creationTrace(int width, int height, int stride) {
+// getStride() is inline on the platform, so reading the stride is no call.
+Trace creationTrace(int width, int height) {
     const std::string size = std::to_string(width) + ", " + std::to_string(height);
     return {"eglGetDisplay(EGL_DEFAULT_DISPLAY) -> display",
             "GraphicBuffer(" + size + ", 1, 0x120, \"<Unknown>\") -> #1",
             "#1.initCheck() -> 0",
-            "#1.getStride() -> " + std::to_string(stride),
             "#1.getNativeBuffer()",
             "eglCreateImageKHR(display, EGL_NO_CONTEXT, 0x3140, #1, null) -> image#1",
             "glGenTextures(1) -> 1",
@@ -22,16 +22,12 @@ const Trace kDeletionTrace = {"glDeleteTextures(1, [1])", "eglGetDisplay(EGL_DEF
                               "eglDestroyImageKHR(display, image#1) -> EGL_TRUE", "#1 destroyed"};
 
 TEST_F(PlatformTest, CreationAndDeletionMakeTheirPlatformCallsInOrder) {
-    struct Case {
-        int width;
-        int stride;
-    };
-    for (const Case& c : {Case{640, 640}, Case{100, 112}}) {
-        SCOPED_TRACE("width " + std::to_string(c.width));
+    for (const int width : {640, 100}) {  // stride 640: no packed copy; stride 112: one
+        SCOPED_TRACE("width " + std::to_string(width));
         host::reset();
         host::setLogEcho(false);
-        ASSERT_EQ(create(c.width, 480, GL_RGBA), 1);
-        EXPECT_EQ(host::trace(), creationTrace(c.width, 480, c.stride));
+        ASSERT_EQ(create(width, 480, GL_RGBA), 1);
+        EXPECT_EQ(host::trace(), creationTrace(width, 480));
         host::clearTrace();
         EXPECT_EQ(deleteLumivar(1), 1);
         EXPECT_EQ(host::trace(), kDeletionTrace);

@@ -9,12 +9,7 @@
 
 namespace {
 
-void expectOneErrorLine(const std::string& text) {
-    ASSERT_EQ(host::logs().size(), 1u);
-    EXPECT_EQ(host::logs()[0].priority, ANDROID_LOG_ERROR);
-    EXPECT_TRUE(host::logs()[0].tagIsNull);
-    EXPECT_EQ(host::logs()[0].text, text);
-}
+void expectOneErrorLine(const std::string& text) { expectOneLogLine(ANDROID_LOG_ERROR, text); }
 
 class CpuAccessTest : public PlatformTest, public ::testing::WithParamInterface<int> {
 protected:

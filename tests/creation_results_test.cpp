@@ -6,13 +6,7 @@ namespace {
 
 using Trace = std::vector<std::string>;
 
-void expectOneDebugLine(const std::string& text) {
-    ASSERT_EQ(host::logs().size(), 1u);
-    const host::LogLine& line = host::logs()[0];
-    EXPECT_EQ(line.priority, ANDROID_LOG_DEBUG);
-    EXPECT_TRUE(line.tagIsNull);
-    EXPECT_EQ(line.text, text);
-}
+void expectOneDebugLine(const std::string& text) { expectOneLogLine(ANDROID_LOG_DEBUG, text); }
 
 struct FormatRow {
     int glFormat;

@@ -85,10 +85,7 @@ TEST_F(PlatformTest, HostileInputsGetTheirCodeAndLogLineAndAllocateNothing) {
         if (c.priority == 0) {
             EXPECT_TRUE(host::logs().empty());
         } else {
-            ASSERT_EQ(host::logs().size(), 1u);
-            EXPECT_EQ(host::logs()[0].priority, c.priority);
-            EXPECT_TRUE(host::logs()[0].tagIsNull);
-            EXPECT_EQ(host::logs()[0].text, c.log);
+            expectOneLogLine(c.priority, c.log);
         }
         EXPECT_EQ(host::trace(), std::vector<std::string>{}) << "no platform call";
         EXPECT_EQ(host::counts().liveBuffers, 0);

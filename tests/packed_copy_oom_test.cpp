@@ -30,10 +30,7 @@ TEST_F(PlatformTest, PackedCopyThatCannotBeAllocatedReturnsMinusFiveAndDropsTheB
     const int result = create(100, 75, GL_RGBA);
     gRefusedSize = 0;
     EXPECT_EQ(result, LUMIVAR_OUT_OF_MEMORY);
-    ASSERT_EQ(host::logs().size(), 1u);
-    EXPECT_EQ(host::logs()[0].priority, ANDROID_LOG_DEBUG);
-    EXPECT_TRUE(host::logs()[0].tagIsNull);
-    EXPECT_EQ(host::logs()[0].text, "Packed copy allocation failed: 30000 bytes\n");
+    expectOneLogLine(ANDROID_LOG_DEBUG, "Packed copy allocation failed: 30000 bytes\n");
     ASSERT_FALSE(host::trace().empty());
     EXPECT_EQ(host::trace().back(), "#1 destroyed");
 }

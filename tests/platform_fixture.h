@@ -9,8 +9,9 @@
 #include <string>
 #include <vector>
 
+#include <android/log.h>
+
 #include "host.h"
-#include "log.h"
 #include "lumivar.h"
 
 class PlatformTest : public ::testing::Test {
@@ -48,6 +49,16 @@ protected:
 private:
     std::vector<int> created_;
 };
+
+// Exactly one line was logged: at this priority, with a null tag (which
+// liblog replaced by the default tag), and this text.
+inline void expectOneLogLine(int priority, const std::string& text) {
+    ASSERT_EQ(host::logs().size(), 1u);
+    const host::LogLine& line = host::logs()[0];
+    EXPECT_EQ(line.priority, priority);
+    EXPECT_EQ(line.tag, host::kDefaultLogTag) << "a null tag";
+    EXPECT_EQ(line.text, text);
+}
 
 // The byte a test writes at (x, y, channel): differs between neighbours,
 // rows and channels, so a misplaced row or pitch shows.

@@ -12,8 +12,9 @@
 #include <string>
 #include <vector>
 
+#include <android/log.h>
+
 #include "host.h"
-#include "log.h"
 #include "lumivar.h"
 
 namespace {
@@ -302,7 +303,7 @@ private:
         expectEqual("number of log lines", static_cast<long>(expectedLogs_.size()), static_cast<long>(logs.size()));
         for (size_t i = 0; i < logs.size(); ++i) {
             expectEqual("log priority", expectedLogs_[i].first, logs[i].priority);
-            expectEqual("log tag is null", 1, logs[i].tagIsNull);
+            expectEqual("log tag is null (the default tag)", 1, logs[i].tag == host::kDefaultLogTag);
             if (logs[i].text != expectedLogs_[i].second) {
                 fprintf(stderr, "model mismatch: log text: expected \"%s\", got \"%s\"\n",
                         expectedLogs_[i].second.c_str(), logs[i].text.c_str());

@@ -7,7 +7,7 @@ namespace {
 
 template <typename Function>
 Function resolve(const char* name) {
-    static_assert(sizeof(Function) == sizeof(EGLProc), "a function pointer");
+    static_assert(sizeof(Function) == sizeof(__eglMustCastToProperFunctionPointerType), "a function pointer");
     return reinterpret_cast<Function>(eglGetProcAddress(name));
 }
 

@@ -1,33 +1,11 @@
-// The few entry points of the system's EGL (Mesa) that the real-peer test
-// calls beyond what the library itself needs, declared here against the same
-// types as platform/egl.h.
+// A GLES 2 context on the system's EGL (Mesa), for the real-peer test.
 #ifndef LUMIVAR_TESTS_REAL_GL_H
 #define LUMIVAR_TESTS_REAL_GL_H
 
-#include "egl.h"
-#include "gles.h"
-
-extern "C" {
-typedef void* EGLConfig;
-typedef void* EGLSurface;
-typedef void (*EGLProc)(void);
-
-#define EGL_NO_SURFACE ((EGLSurface)0)
-#define EGL_RENDERABLE_TYPE 0x3040
-#define EGL_OPENGL_ES2_BIT 0x0004
-#define EGL_OPENGL_ES_API 0x30A0
-#define EGL_CONTEXT_CLIENT_VERSION 0x3098
-#define EGL_VENDOR 0x3053
-
-EGLBoolean eglInitialize(EGLDisplay dpy, EGLint* major, EGLint* minor);
-EGLBoolean eglBindAPI(EGLenum api);
-EGLBoolean eglChooseConfig(EGLDisplay dpy, const EGLint* attribs, EGLConfig* configs, EGLint size, EGLint* count);
-EGLContext eglCreateContext(EGLDisplay dpy, EGLConfig config, EGLContext share, const EGLint* attribs);
-EGLBoolean eglDestroyContext(EGLDisplay dpy, EGLContext ctx);
-EGLBoolean eglMakeCurrent(EGLDisplay dpy, EGLSurface draw, EGLSurface read, EGLContext ctx);
-EGLProc eglGetProcAddress(const char* name);
-const char* eglQueryString(EGLDisplay dpy, EGLint name);
-}
+#include <EGL/egl.h>
+#include <EGL/eglext.h>
+#include <GLES2/gl2.h>
+#include <GLES2/gl2ext.h>
 
 // A GLES 2 context made current without a surface on the default display.
 // Mesa picks the surfaceless platform when EGL_PLATFORM=surfaceless; its

@@ -2,12 +2,13 @@
 //
 // An image holds a reference on its buffer from creation until it is
 // destroyed, so a buffer outlives every image made from it.
-#include "egl.h"
+#include <EGL/egl.h>
+#include <EGL/eglext.h>
 
 #include <cstdio>
 #include <map>
 
-#include "host.h"
+#include "between_pieces.h"
 
 namespace {
 
@@ -47,7 +48,7 @@ EGLImageKHR createImage(EGLDisplay dpy, EGLContext ctx, EGLenum target, EGLClien
         return fail(EGL_BAD_PARAMETER);
     if (host::imageCreationFails()) return fail(EGL_BAD_ALLOC);
     auto* handle = new int(0);  // a unique address for the image's handle
-    native->incRef(native);
+    native->common.incRef(&native->common);
     liveImages().emplace(handle, Image{host::newImageId(), native});
     host::countLive(&host::Counts::liveImages, +1);
     tError = EGL_SUCCESS;
@@ -95,7 +96,7 @@ extern "C" EGLBoolean eglDestroyImageKHR(EGLDisplay dpy, EGLImageKHR image) {
         liveImages().erase(found);
         delete static_cast<int*>(image);
         host::countLive(&host::Counts::liveImages, -1);
-        buffer->decRef(buffer);
+        buffer->common.decRef(&buffer->common);
         result = EGL_TRUE;
     }
     host::record("eglDestroyImageKHR(%s, image#%d) -> %s", displayName(dpy), id,

@@ -1,7 +1,8 @@
 // The state shared by the host platform pieces: settings, injected faults,
 // live-object counts, the call trace and the captured log.
-#include "host.h"
-#include "log.h"
+#include <android/log.h>
+
+#include "between_pieces.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -51,6 +52,7 @@ void reset() {
     s.lastBufferId = 0;
     s.lastImageId = 0;
     s.lastLockAddress = nullptr;
+    hookLog();
 }
 
 int newBufferId() { return ++state().lastBufferId; }
@@ -96,16 +98,17 @@ void setLogEcho(bool on) { state().settings.logEcho = on; }
 const std::vector<LogLine>& logs() { return state().logs; }
 void clearLogs() { state().logs.clear(); }
 
-void appendLog(int priority, const char* tag, const std::string& text) {
+void appendLog(int priority, const char* tag, const char* text) {
     State& s = state();
-    s.logs.push_back(LogLine{priority, tag == nullptr, tag == nullptr ? "" : tag, text});
+    s.logs.push_back(LogLine{priority, tag == nullptr ? "" : tag, text});
     if (!s.settings.logEcho) return;
     static const char kLetters[] = "??VDIWEFS";
     const char letter = priority >= 0 && priority <= ANDROID_LOG_SILENT ? kLetters[priority] : '?';
     // logcat's brief format: P/tag(pid): message
-    fprintf(stderr, "%c/%s(%5d): %s", letter, tag == nullptr ? "" : tag, static_cast<int>(getpid()),
-            text.c_str());
-    if (text.empty() || text.back() != '\n') fputc('\n', stderr);
+    const std::string& line = s.logs.back().text;
+    fprintf(stderr, "%c/%s(%5d): %s", letter, s.logs.back().tag.c_str(), static_cast<int>(getpid()),
+            line.c_str());
+    if (line.empty() || line.back() != '\n') fputc('\n', stderr);
 }
 
 }  // namespace host

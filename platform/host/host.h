@@ -1,6 +1,6 @@
-// Controls and probes of the host platform: what a test, the demo or the
-// fuzzer uses to steer the stand-in platform and to look inside it. A device
-// has none of this; libLumivar itself never includes it.
+// Controls and probes of the host platform: what a test, the demo, the
+// fuzzer or a benchmark uses to steer the stand-in platform and to look inside
+// it. A device has none of this; libLumivar itself never includes it.
 #ifndef LUMIVAR_PLATFORM_HOST_H
 #define LUMIVAR_PLATFORM_HOST_H
 
@@ -9,9 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "egl.h"
-#include "gles.h"
-#include "graphic_buffer.h"
+#include <EGL/egl.h>
+#include <EGL/eglext.h>
+#include <GLES2/gl2.h>
+#include <GLES2/gl2ext.h>
+#include <ui/GraphicBuffer.h>
 
 namespace host {
 
@@ -63,11 +65,15 @@ void setTracing(bool on);
 const std::vector<std::string>& trace();
 void clearTrace();
 
+// The log is the platform's liblog; the host hooks its logger to keep every
+// line it writes. liblog puts the process's default tag in place of a null
+// tag before a logger sees the line, so the host sets this distinctive default
+// tag: a line carrying it was logged with a null tag.
+constexpr const char* kDefaultLogTag = "lumivar-host-default-tag";
 struct LogLine {
     int priority;
-    bool tagIsNull;
     std::string tag;
-    std::string text;  // formatted, with its trailing newline
+    std::string text;  // as formatted, trailing newline included
 };
 void setLogEcho(bool on);  // echo log lines to stderr, logcat style
 const std::vector<LogLine>& logs();
@@ -91,29 +97,6 @@ void* lastLockAddress();
 
 // The texture bound to GL_TEXTURE_2D on the active unit.
 GLuint boundTexture2D();
-
-// --- Between the platform pieces (what the driver knows of the allocator) ---
-
-int bytesPerPixel(android::PixelFormat format);  // 0 for an unknown format
-bool isLiveNativeBuffer(const ANativeWindowBuffer* buffer);
-int bufferId(const ANativeWindowBuffer* buffer);  // its trace id, 0 if not live
-uint8_t* gpuPixels(const ANativeWindowBuffer* buffer);  // the GPU's view
-ANativeWindowBuffer* imageBuffer(EGLImageKHR image);          // null if not live
-int imageId(EGLImageKHR image);                               // its trace id, 0 if not live
-
-// Bookkeeping the pieces report into. Ids name objects in the trace and
-// start again at 1 after reset().
-int newBufferId();
-int newImageId();
-void record(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
-void countLive(int Counts::*counter, int delta);
-void countCall(int Counts::*counter);
-void setLastLockAddress(void* address);
-void appendLog(int priority, const char* tag, const std::string& text);
-bool displayAvailable();
-bool imageCreationFails();
-bool bufferAllocationFails();
-android::status_t lockStatus();
 
 }  // namespace host
 

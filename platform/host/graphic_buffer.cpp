@@ -1,47 +1,50 @@
-// Host graphics buffer allocator.
+// Host graphics buffer allocator, on the platform's real RefBase.
 //
 // Each buffer's pixels live in one anonymous shared-memory object mapped twice:
 // a GPU view that is always readable (what textures sample), and a CPU view
 // that stays PROT_NONE except between a successful lock() and its unlock(), so
 // a CPU access outside a lock faults as it would on a device with a strict
 // gralloc.
-#include "graphic_buffer.h"
+#include <ui/GraphicBuffer.h>
 
 #include <map>
 
 #include <sys/mman.h>
 #include <unistd.h>
 
-#include "host.h"
-
-struct native_handle {
-    android::GraphicBuffer* owner;
-    uint8_t* gpuView;
-};
+#include "between_pieces.h"
 
 namespace android {
 
 struct GraphicBuffer::Storage {
-    ANativeWindowBuffer native{};
-    native_handle handle{};
     int id = 0;
     status_t status = NO_ERROR;
     size_t mappedBytes = 0;
     uint8_t* cpuView = nullptr;
+    uint8_t* gpuView = nullptr;
     bool protectedView = true;  // PROT_NONE outside a lock
     bool locked = false;
 };
 
 namespace {
 
-// Native buffer -> trace id, for every buffer not yet destroyed.
-std::map<const ANativeWindowBuffer*, int>& liveNativeBuffers() {
-    static std::map<const ANativeWindowBuffer*, int> buffers;
+struct LiveBuffer {
+    int id;
+    uint8_t* gpuView;
+};
+
+// Every buffer not yet destroyed, by its native buffer.
+std::map<const ANativeWindowBuffer*, LiveBuffer>& liveNativeBuffers() {
+    static std::map<const ANativeWindowBuffer*, LiveBuffer> buffers;
     return buffers;
 }
 
-void nativeIncRef(ANativeWindowBuffer* self) { self->handle->owner->incStrong(self); }
-void nativeDecRef(ANativeWindowBuffer* self) { self->handle->owner->decStrong(self); }
+// The native reference count is the buffer's strong count, as on the platform.
+GraphicBuffer* owner(android_native_base_t* base) {
+    return static_cast<GraphicBuffer*>(reinterpret_cast<ANativeWindowBuffer*>(base));
+}
+void nativeIncRef(android_native_base_t* base) { owner(base)->incStrong(base); }
+void nativeDecRef(android_native_base_t* base) { owner(base)->decStrong(base); }
 
 size_t pageSize() { return static_cast<size_t>(sysconf(_SC_PAGESIZE)); }
 
@@ -75,19 +78,18 @@ bool mapViews(size_t bytes, bool protectedView, uint8_t** cpuView, uint8_t** gpu
     return true;
 }
 
-status_t allocate(GraphicBuffer::Storage& s) {
-    ANativeWindowBuffer& n = s.native;
-    const int bpp = host::bytesPerPixel(n.format);
+// Sets the stride and maps the pixels; the stride stays 0 on failure.
+status_t allocate(ANativeWindowBuffer& n, GraphicBuffer::Storage& s) {
+    const uint32_t bpp = bytesPerPixel(n.format);
     if (n.width <= 0 || n.height <= 0 || bpp == 0) return BAD_VALUE;
     if (host::bufferAllocationFails()) return NO_MEMORY;
     const uint64_t align = static_cast<uint64_t>(host::strideAlignment());
     const uint64_t stride = (static_cast<uint64_t>(n.width) + align - 1) / align * align;
-    s.mappedBytes = mappedBytesFor(stride, static_cast<uint64_t>(n.height), static_cast<uint64_t>(bpp));
+    s.mappedBytes = mappedBytesFor(stride, static_cast<uint64_t>(n.height), bpp);
     if (s.mappedBytes == 0 || stride > INT32_MAX) return NO_MEMORY;
     s.protectedView = host::pageProtection();
-    if (!mapViews(s.mappedBytes, s.protectedView, &s.cpuView, &s.handle.gpuView)) return NO_MEMORY;
+    if (!mapViews(s.mappedBytes, s.protectedView, &s.cpuView, &s.gpuView)) return NO_MEMORY;
     n.stride = static_cast<int>(stride);
-    n.handle = &s.handle;
     return NO_ERROR;
 }
 
@@ -95,77 +97,67 @@ int toInt(uint32_t value) { return value > INT32_MAX ? -1 : static_cast<int>(val
 
 }  // namespace
 
-RefBase::RefBase() : strongCount_(0) {}
-RefBase::~RefBase() = default;
-
-void RefBase::incStrong(const void* /*id*/) const { ++strongCount_; }
-
-void RefBase::decStrong(const void* /*id*/) const {
-    if (--strongCount_ == 0) delete this;
+uint32_t bytesPerPixel(PixelFormat format) {
+    switch (format) {
+        case PIXEL_FORMAT_RGBA_8888:
+        case PIXEL_FORMAT_RGBX_8888:
+        case PIXEL_FORMAT_BGRA_8888: return 4;
+        case PIXEL_FORMAT_RGB_888: return 3;
+        case PIXEL_FORMAT_RGB_565: return 2;
+        default: return 0;
+    }
 }
 
-int32_t RefBase::getStrongCount() const { return strongCount_; }
-
-GraphicBuffer::GraphicBuffer(uint32_t width, uint32_t height, PixelFormat format, uint32_t usage,
+GraphicBuffer::GraphicBuffer(uint32_t inWidth, uint32_t inHeight, PixelFormat inFormat, uint32_t inUsage,
                              std::string requestorName)
-    : storage_(new Storage) {
-    Storage& s = *storage_;
+    : ANativeWindowBuffer(), mStorage(new Storage) {
+    Storage& s = *mStorage;
     s.id = host::newBufferId();
-    s.native.width = toInt(width);
-    s.native.height = toInt(height);
-    s.native.format = format;
-    s.native.usage = static_cast<int>(usage);
-    s.native.incRef = nativeIncRef;
-    s.native.decRef = nativeDecRef;
-    s.handle.owner = this;
-    s.status = allocate(s);
-    liveNativeBuffers().emplace(&s.native, s.id);
+    common.incRef = nativeIncRef;
+    common.decRef = nativeDecRef;
+    width = toInt(inWidth);
+    height = toInt(inHeight);
+    format = inFormat;
+    usage = inUsage;
+    usage_deprecated = static_cast<int>(inUsage);
+    layerCount = 1;
+    s.status = allocate(*this, s);
+    liveNativeBuffers().emplace(this, LiveBuffer{s.id, s.gpuView});
     host::countLive(&host::Counts::liveBuffers, +1);
-    host::record("GraphicBuffer(%u, %u, %d, 0x%x, \"%s\") -> #%d", width, height, format, usage,
+    host::record("GraphicBuffer(%u, %u, %d, 0x%x, \"%s\") -> #%d", inWidth, inHeight, inFormat, inUsage,
                  requestorName.c_str(), s.id);
 }
 
 GraphicBuffer::~GraphicBuffer() {
-    Storage& s = *storage_;
+    Storage& s = *mStorage;
     host::record("#%d destroyed", s.id);
     if (s.locked) host::countLive(&host::Counts::lockedBuffers, -1);
     if (s.status == NO_ERROR) {
         munmap(s.cpuView, s.mappedBytes);
-        munmap(s.handle.gpuView, s.mappedBytes);
+        munmap(s.gpuView, s.mappedBytes);
     }
-    liveNativeBuffers().erase(&s.native);
+    liveNativeBuffers().erase(this);
     host::countLive(&host::Counts::liveBuffers, -1);
-    delete storage_;
+    delete mStorage;
 }
 
 status_t GraphicBuffer::initCheck() const {
-    host::record("#%d.initCheck() -> %d", storage_->id, storage_->status);
-    return storage_->status;
-}
-
-uint32_t GraphicBuffer::getWidth() const { return static_cast<uint32_t>(storage_->native.width); }
-uint32_t GraphicBuffer::getHeight() const { return static_cast<uint32_t>(storage_->native.height); }
-PixelFormat GraphicBuffer::getPixelFormat() const { return storage_->native.format; }
-uint32_t GraphicBuffer::getUsage() const { return static_cast<uint32_t>(storage_->native.usage); }
-
-uint32_t GraphicBuffer::getStride() const {
-    host::record("#%d.getStride() -> %d", storage_->id, storage_->native.stride);
-    return static_cast<uint32_t>(storage_->native.stride);
+    host::record("#%d.initCheck() -> %d", mStorage->id, mStorage->status);
+    return mStorage->status;
 }
 
 ANativeWindowBuffer* GraphicBuffer::getNativeBuffer() const {
-    host::record("#%d.getNativeBuffer()", storage_->id);
-    return &storage_->native;
+    host::record("#%d.getNativeBuffer()", mStorage->id);
+    return const_cast<GraphicBuffer*>(this);
 }
 
-status_t GraphicBuffer::lock(uint32_t usage, void** vaddr) {
-    Storage& s = *storage_;
+status_t GraphicBuffer::lock(uint32_t inUsage, void** vaddr) {
+    Storage& s = *mStorage;
     host::countCall(&host::Counts::lockCalls);
     status_t result = s.status;
     if (result == NO_ERROR) result = host::lockStatus();
     if (result == NO_ERROR && s.locked) result = INVALID_OPERATION;
-    if (result == NO_ERROR && (usage & (GRALLOC_USAGE_SW_READ_MASK | GRALLOC_USAGE_SW_WRITE_MASK)) == 0)
-        result = BAD_VALUE;
+    if (result == NO_ERROR && (inUsage & USAGE_SOFTWARE_MASK) == 0) result = BAD_VALUE;
     if (result == NO_ERROR && s.protectedView && mprotect(s.cpuView, s.mappedBytes, PROT_READ | PROT_WRITE) != 0)
         result = NO_MEMORY;
     if (result == NO_ERROR) {
@@ -174,12 +166,12 @@ status_t GraphicBuffer::lock(uint32_t usage, void** vaddr) {
         *vaddr = s.cpuView;
         host::setLastLockAddress(s.cpuView);
     }
-    host::record("#%d.lock(0x%x) -> %d", s.id, usage, result);
+    host::record("#%d.lock(0x%x) -> %d", s.id, inUsage, result);
     return result;
 }
 
 status_t GraphicBuffer::unlock() {
-    Storage& s = *storage_;
+    Storage& s = *mStorage;
     host::countCall(&host::Counts::unlockCalls);
     status_t result = s.locked ? NO_ERROR : INVALID_OPERATION;
     if (result == NO_ERROR) {
@@ -195,26 +187,18 @@ status_t GraphicBuffer::unlock() {
 
 namespace host {
 
-int bytesPerPixel(android::PixelFormat format) {
-    switch (format) {
-        case android::PIXEL_FORMAT_RGBA_8888: return 4;
-        case android::PIXEL_FORMAT_RGB_888: return 3;
-        default: return 0;
-    }
-}
-
 bool isLiveNativeBuffer(const ANativeWindowBuffer* buffer) {
     return android::liveNativeBuffers().count(buffer) != 0;
 }
 
 int bufferId(const ANativeWindowBuffer* buffer) {
     const auto found = android::liveNativeBuffers().find(buffer);
-    return found == android::liveNativeBuffers().end() ? 0 : found->second;
+    return found == android::liveNativeBuffers().end() ? 0 : found->second.id;
 }
 
 uint8_t* gpuPixels(const ANativeWindowBuffer* buffer) {
-    if (!isLiveNativeBuffer(buffer) || buffer->handle == nullptr) return nullptr;
-    return buffer->handle->gpuView;
+    const auto found = android::liveNativeBuffers().find(buffer);
+    return found == android::liveNativeBuffers().end() ? nullptr : found->second.gpuView;
 }
 
 }  // namespace host

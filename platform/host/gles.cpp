@@ -4,12 +4,13 @@
 // thread, hands out the lowest free name, and lets a texture hold a reference
 // on the buffer behind its image, so the texture keeps sampling it even after
 // the image itself is destroyed.
-#include "gles.h"
+#include <GLES2/gl2.h>
+#include <GLES2/gl2ext.h>
 
 #include <cstring>
 #include <map>
 
-#include "host.h"
+#include "between_pieces.h"
 
 namespace {
 
@@ -56,8 +57,8 @@ GLuint lowestFreeName() {
 }
 
 void attachBuffer(Texture& texture, ANativeWindowBuffer* buffer) {
-    if (buffer != nullptr) buffer->incRef(buffer);
-    if (texture.buffer != nullptr) texture.buffer->decRef(texture.buffer);
+    if (buffer != nullptr) buffer->common.incRef(&buffer->common);
+    if (texture.buffer != nullptr) texture.buffer->common.decRef(&texture.buffer->common);
     texture.buffer = buffer;
 }
 
@@ -157,7 +158,7 @@ uint8_t* texelAddress(GLuint texture, int x, int y, size_t* bytesPerPixel) {
     if (storage == nullptr) return nullptr;
     const ANativeWindowBuffer& buffer = *storage;
     if (x < 0 || y < 0 || x >= buffer.width || y >= buffer.height) return nullptr;
-    *bytesPerPixel = static_cast<size_t>(host::bytesPerPixel(buffer.format));
+    *bytesPerPixel = static_cast<size_t>(android::bytesPerPixel(buffer.format));
     const size_t index = static_cast<size_t>(y) * static_cast<size_t>(buffer.stride) + static_cast<size_t>(x);
     return host::gpuPixels(&buffer) + index * *bytesPerPixel;
 }
@@ -179,7 +180,7 @@ bool host::sampleAllTexels(GLuint texture, std::vector<uint8_t>* packed) {
     const ANativeWindowBuffer* storage = storageOf(texture);
     if (storage == nullptr) return false;
     const ANativeWindowBuffer& buffer = *storage;
-    const size_t bpp = static_cast<size_t>(bytesPerPixel(buffer.format));
+    const size_t bpp = static_cast<size_t>(android::bytesPerPixel(buffer.format));
     const size_t rowBytes = static_cast<size_t>(buffer.width) * bpp;
     const size_t pitch = static_cast<size_t>(buffer.stride) * bpp;
     const uint8_t* pixels = gpuPixels(&buffer);
