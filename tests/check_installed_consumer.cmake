@@ -14,7 +14,10 @@ file(REMOVE_RECURSE ${WORK_DIR})
 set(prefix ${WORK_DIR}/prefix)
 run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
 set(configure_args -S ${SOURCE_DIR}/tests/consumer -B ${WORK_DIR}/build -DCMAKE_PREFIX_PATH=${prefix}
-  -DCMAKE_C_COMPILER=${C_COMPILER} "-DCMAKE_EXE_LINKER_FLAGS=${LINK_FLAGS}")
+  -DCMAKE_C_COMPILER=${C_COMPILER})
+if(LINK_FLAGS)  # set only when needed: it would replace the toolchain's own
+  list(APPEND configure_args "-DCMAKE_EXE_LINKER_FLAGS=${LINK_FLAGS}")
+endif()
 if(TOOLCHAIN)
   # The cross toolchain searches only its sysroot, so name the package's folder.
   file(GLOB package_dir ${prefix}/lib*/cmake/Lumivar)
