@@ -73,6 +73,8 @@ TEST(UnloadTest, UnloadingWithTexturesAliveFreesOnlyTheRegistry) {
     EXPECT_EQ(after.liveTextures - before.liveTextures, 2);
     EXPECT_EQ(after.lockedBuffers - before.lockedBuffers, 1);
     EXPECT_EQ(after.unlockCalls, 0);
+    uint8_t texel[4];
+    EXPECT_TRUE(host::sampleTexel(static_cast<GLuint>(b), 0, 0, texel)) << "the texture still has its storage";
 
     // The two records, and the packed copy of the 20-pixel-wide one, now have
     // no pointer left to them: the deliberate leak of an unload.
