@@ -70,6 +70,18 @@ TEST_F(PlatformTest, ImageNeedsTheNativeBufferTargetNoContextAndALiveBuffer) {
     EXPECT_EQ(host::counts().liveImages, 0);
 }
 
+TEST_F(PlatformTest, LiblogGivesTheCaptureDebugLinesWithTheDefaultTagForANullOne) {
+    __android_log_print(ANDROID_LOG_DEBUG, nullptr, "null tag %d\n", 1);
+    __android_log_print(ANDROID_LOG_ERROR, "given", "%s\n", "tag kept");
+    ASSERT_EQ(host::logs().size(), 2u);
+    EXPECT_EQ(host::logs()[0].priority, ANDROID_LOG_DEBUG);
+    EXPECT_EQ(host::logs()[0].tag, host::kDefaultLogTag);
+    EXPECT_EQ(host::logs()[0].text, "null tag 1\n");
+    EXPECT_EQ(host::logs()[1].priority, ANDROID_LOG_ERROR);
+    EXPECT_EQ(host::logs()[1].tag, "given");
+    EXPECT_EQ(host::logs()[1].text, "tag kept\n");
+}
+
 TEST_F(PlatformTest, GlCallsWithoutACurrentContextDoNothing) {
     host::makeContextCurrent(false);
     GLuint texture = 77;
