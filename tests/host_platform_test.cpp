@@ -70,6 +70,49 @@ TEST_F(PlatformTest, ImageNeedsTheNativeBufferTargetNoContextAndALiveBuffer) {
     EXPECT_EQ(host::counts().liveImages, 0);
 }
 
+TEST_F(PlatformTest, TexParametersStartAtGlEs2DefaultsAndRejectBadNamesAndValues) {
+    GLuint texture = 0;
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    const auto value = [](GLenum pname) {
+        GLint v = -1;
+        glGetTexParameteriv(GL_TEXTURE_2D, pname, &v);
+        return v;
+    };
+    EXPECT_EQ(value(GL_TEXTURE_MIN_FILTER), GL_NEAREST_MIPMAP_LINEAR);
+    EXPECT_EQ(value(GL_TEXTURE_MAG_FILTER), GL_LINEAR);
+    EXPECT_EQ(value(GL_TEXTURE_WRAP_S), GL_REPEAT);
+    EXPECT_EQ(value(GL_TEXTURE_WRAP_T), GL_REPEAT);
+
+    struct Call {
+        const char* what;
+        GLenum target;
+        GLenum pname;
+        GLint param;
+        GLenum error;
+    };
+    const Call calls[] = {
+        {"min filter", GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST, GL_NO_ERROR},
+        {"mag filter with a mipmap value", GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR_MIPMAP_LINEAR, GL_INVALID_ENUM},
+        {"wrap with a filter value", GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_LINEAR, GL_INVALID_ENUM},
+        {"wrap", GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE, GL_NO_ERROR},
+        {"unknown parameter", GL_TEXTURE_2D, 0x8191 /* GL_GENERATE_MIPMAP */, GL_LINEAR, GL_INVALID_ENUM},
+        {"unknown target", 0x806F /* GL_TEXTURE_3D */, GL_TEXTURE_MIN_FILTER, GL_LINEAR, GL_INVALID_ENUM},
+    };
+    for (const Call& call : calls) {
+        SCOPED_TRACE(call.what);
+        const GLint before = value(call.pname);
+        glTexParameteri(call.target, call.pname, call.param);
+        EXPECT_EQ(glGetError(), call.error);
+        EXPECT_EQ(value(call.pname), call.error == GL_NO_ERROR ? call.param : before);
+    }
+    glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, 9729.5f);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_INVALID_ENUM)) << "no enum is 9729.5";
+    glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, static_cast<GLfloat>(GL_LINEAR));
+    EXPECT_EQ(value(GL_TEXTURE_MIN_FILTER), GL_LINEAR);
+    glDeleteTextures(1, &texture);
+}
+
 TEST_F(PlatformTest, LiblogGivesTheCaptureDebugLinesWithTheDefaultTagForANullOne) {
     __android_log_print(ANDROID_LOG_DEBUG, nullptr, "null tag %d\n", 1);
     __android_log_print(ANDROID_LOG_ERROR, "given", "%s\n", "tag kept");

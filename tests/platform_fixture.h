@@ -50,6 +50,14 @@ private:
     std::vector<int> created_;
 };
 
+// What a caller must do before sampling: a texture whose storage is an EGL
+// image has level 0 only, so under GL ES 2's default mipmap min filter it is
+// incomplete and samples black.
+inline void sampleWithoutMipmaps(int texture) {
+    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(texture));
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+}
+
 // Exactly one line was logged: at this priority, with a null tag (which
 // liblog replaced by the default tag), and this text.
 inline void expectOneLogLine(int priority, const std::string& text) {

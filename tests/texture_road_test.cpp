@@ -59,6 +59,7 @@ TEST_P(TextureRoadTest, TextureSamplesWhatTheCpuWroteAfterRelease) {
     host::setStrideAlignment(r.strideAlignment);
     const int texture = create(r.width, r.height, r.format);
     ASSERT_GT(texture, 0);
+    sampleWithoutMipmaps(texture);
 
     auto* pixels = static_cast<uint8_t*>(requireBufferByTexId(texture));
     ASSERT_NE(pixels, nullptr);

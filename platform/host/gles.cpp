@@ -3,7 +3,9 @@
 // Like a driver, it acts only while a context is current on the calling
 // thread, hands out the lowest free name, and lets a texture hold a reference
 // on the buffer behind its image, so the texture keeps sampling it even after
-// the image itself is destroyed.
+// the image itself is destroyed. Each texture keeps its sampler state as GL ES
+// 2 does; an image gives a texture level 0 only, so under a mipmap min filter
+// (GL_TEXTURE_2D's default) it is incomplete and samples (0, 0, 0, 1).
 #include <GLES2/gl2.h>
 #include <GLES2/gl2ext.h>
 
@@ -16,13 +18,58 @@ namespace {
 
 constexpr int kTextureUnits = 32;
 
+struct Sampler {
+    GLint minFilter;
+    GLint magFilter;
+    GLint wrapS;
+    GLint wrapT;
+};
+
+// The initial state of a texture object of the target, as the standards give it.
+Sampler initialSampler(GLenum target) {
+    if (target == GL_TEXTURE_EXTERNAL_OES) return {GL_LINEAR, GL_LINEAR, GL_CLAMP_TO_EDGE, GL_CLAMP_TO_EDGE};
+    return {GL_NEAREST_MIPMAP_LINEAR, GL_LINEAR, GL_REPEAT, GL_REPEAT};
+}
+
 struct Texture {
     GLenum target = 0;                      // 0 until first bound
+    Sampler sampler = initialSampler(GL_TEXTURE_2D);
     ANativeWindowBuffer* buffer = nullptr;  // storage from an EGL image, with a reference
 };
 
+// Storage from an EGL image is level 0 alone: complete only without mipmaps.
+bool isComplete(const Texture& texture) {
+    return texture.sampler.minFilter == GL_NEAREST || texture.sampler.minFilter == GL_LINEAR;
+}
+
+GLint* samplerField(Sampler& sampler, GLenum pname) {
+    switch (pname) {
+        case GL_TEXTURE_MIN_FILTER: return &sampler.minFilter;
+        case GL_TEXTURE_MAG_FILTER: return &sampler.magFilter;
+        case GL_TEXTURE_WRAP_S: return &sampler.wrapS;
+        case GL_TEXTURE_WRAP_T: return &sampler.wrapT;
+        default: return nullptr;
+    }
+}
+
+bool isAllowedValue(GLenum target, GLenum pname, GLint value) {
+    const bool external = target == GL_TEXTURE_EXTERNAL_OES;  // no mipmaps, no repeat
+    switch (pname) {
+        case GL_TEXTURE_MIN_FILTER:
+            if (value == GL_NEAREST || value == GL_LINEAR) return true;
+            return !external && (value == GL_NEAREST_MIPMAP_NEAREST || value == GL_LINEAR_MIPMAP_NEAREST ||
+                                 value == GL_NEAREST_MIPMAP_LINEAR || value == GL_LINEAR_MIPMAP_LINEAR);
+        case GL_TEXTURE_MAG_FILTER: return value == GL_NEAREST || value == GL_LINEAR;
+        default:
+            if (value == GL_CLAMP_TO_EDGE) return true;
+            return !external && (value == GL_REPEAT || value == GL_MIRRORED_REPEAT);
+    }
+}
+
 struct Context {
     std::map<GLuint, Texture> textures;  // every generated name
+    Texture default2D{GL_TEXTURE_2D, initialSampler(GL_TEXTURE_2D)};  // what name 0 binds
+    Texture defaultExternal{GL_TEXTURE_EXTERNAL_OES, initialSampler(GL_TEXTURE_EXTERNAL_OES)};
     GLuint bound2D[kTextureUnits] = {};
     GLuint boundExternal[kTextureUnits] = {};
     int activeUnit = 0;
@@ -117,9 +164,60 @@ extern "C" void glBindTexture(GLenum target, GLuint texture) {
         if (inserted.second) host::countLive(&host::Counts::liveTextures, +1);
         Texture& object = inserted.first->second;
         if (object.target != 0 && object.target != target) return setError(GL_INVALID_OPERATION);
+        if (object.target == 0) object.sampler = initialSampler(target);
         object.target = target;
     }
     *binding = texture;
+}
+
+namespace {
+
+// The texture object bound to the target on the active unit, or null for a
+// target that is none.
+Texture* boundObject(GLenum target) {
+    const GLuint* binding = bindingFor(target);
+    if (binding == nullptr) return nullptr;
+    Context& c = context();
+    if (*binding == 0) return target == GL_TEXTURE_2D ? &c.default2D : &c.defaultExternal;
+    return &c.textures[*binding];
+}
+
+void setTexParameter(GLenum target, GLenum pname, GLint value) {
+    Texture* texture = boundObject(target);
+    if (texture == nullptr) return setError(GL_INVALID_ENUM);
+    GLint* field = samplerField(texture->sampler, pname);
+    if (field == nullptr || !isAllowedValue(target, pname, value)) return setError(GL_INVALID_ENUM);
+    *field = value;
+}
+
+// Every sampler value is an enum: a float that is not exactly one names none.
+GLint enumFromFloat(GLfloat value) {
+    if (!(value >= 0.0f && value <= 65535.0f)) return -1;
+    const GLint integral = static_cast<GLint>(value);
+    return static_cast<GLfloat>(integral) == value ? integral : -1;
+}
+
+}  // namespace
+
+extern "C" void glTexParameteri(GLenum target, GLenum pname, GLint param) {
+    host::record("glTexParameteri(0x%04x, 0x%04x, 0x%04x)%s", target, pname, param, noContextNote());
+    if (!host::contextIsCurrent()) return;
+    setTexParameter(target, pname, param);
+}
+
+extern "C" void glTexParameterf(GLenum target, GLenum pname, GLfloat param) {
+    host::record("glTexParameterf(0x%04x, 0x%04x, %g)%s", target, pname, static_cast<double>(param),
+                 noContextNote());
+    if (!host::contextIsCurrent()) return;
+    setTexParameter(target, pname, enumFromFloat(param));
+}
+
+extern "C" void glGetTexParameteriv(GLenum target, GLenum pname, GLint* params) {
+    if (!host::contextIsCurrent()) return;
+    Texture* texture = boundObject(target);
+    GLint* field = texture == nullptr ? nullptr : samplerField(texture->sampler, pname);
+    if (field == nullptr) return setError(GL_INVALID_ENUM);
+    *params = *field;
 }
 
 extern "C" void glDeleteTextures(GLsizei n, const GLuint* textures) {
@@ -151,6 +249,11 @@ const ANativeWindowBuffer* storageOf(GLuint texture) {
     return found == context().textures.end() ? nullptr : found->second.buffer;
 }
 
+bool isSampledAsIncomplete(GLuint texture) {
+    const auto found = context().textures.find(texture);
+    return found != context().textures.end() && !isComplete(found->second);
+}
+
 // The GPU's address of texel (x, y) of a texture and its size in bytes, or
 // null when the texture has no storage or (x, y) lies outside it.
 uint8_t* texelAddress(GLuint texture, int x, int y, size_t* bytesPerPixel) {
@@ -169,6 +272,11 @@ bool host::sampleTexel(GLuint texture, int x, int y, uint8_t rgba[4]) {
     size_t bpp = 0;
     const uint8_t* texel = texelAddress(texture, x, y, &bpp);
     if (texel == nullptr) return false;
+    if (isSampledAsIncomplete(texture)) {
+        rgba[0] = rgba[1] = rgba[2] = 0;
+        rgba[3] = 255;
+        return true;
+    }
     rgba[0] = texel[0];
     rgba[1] = texel[1];
     rgba[2] = texel[2];
@@ -185,6 +293,10 @@ bool host::sampleAllTexels(GLuint texture, std::vector<uint8_t>* packed) {
     const size_t pitch = static_cast<size_t>(buffer.stride) * bpp;
     const uint8_t* pixels = gpuPixels(&buffer);
     packed->resize(rowBytes * static_cast<size_t>(buffer.height));
+    if (isSampledAsIncomplete(texture)) {  // (0, 0, 0, 1) in every texel
+        for (size_t i = 0; i < packed->size(); ++i) (*packed)[i] = bpp == 4 && i % 4 == 3 ? 255 : 0;
+        return true;
+    }
     for (size_t row = 0; row < static_cast<size_t>(buffer.height); ++row)
         memcpy(packed->data() + row * rowBytes, pixels + row * pitch, rowBytes);
     return true;

@@ -80,12 +80,15 @@ const std::vector<LogLine>& logs();
 void clearLogs();
 
 // What the GPU samples at texel (x, y) of a texture, through the buffer behind
-// its image, as RGBA (alpha 255 for RGB buffers). False when the texture has no
-// image or (x, y) lies outside it.
+// its image, as RGBA (alpha 255 for RGB buffers): (0, 0, 0, 255) while the
+// texture is incomplete, that is while its GL_TEXTURE_MIN_FILTER is a mipmap
+// filter (the default). False when the texture has no image or (x, y) lies
+// outside it.
 bool sampleTexel(GLuint texture, int x, int y, uint8_t rgba[4]);
 
 // Every texel the GPU samples, as packed rows of width x bytes-per-pixel bytes
-// in the buffer's own format. False when the texture has no image.
+// in the buffer's own format, as sampleTexel sees them. False when the texture
+// has no image.
 bool sampleAllTexels(GLuint texture, std::vector<uint8_t>* packed);
 
 // What the GPU writes when it renders texel (x, y) of a texture: the same

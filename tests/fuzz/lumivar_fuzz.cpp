@@ -166,6 +166,8 @@ private:
         }
         expectEqual("createLumivar result", expected, result);
         if (result <= 0) return;
+        // As a caller must before sampling; the new texture is left bound.
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
 
         Texture texture;
         texture.name = result;
