@@ -30,19 +30,24 @@ extern "C" {
  * Creates a width x height texture of GL format GL_RGB (0x1907) or GL_RGBA
  * (0x1908) backed by a graphics buffer, and leaves it bound to GL_TEXTURE_2D on
  * the active texture unit. Returns its GL texture name, or one of the negative
- * codes above.
+ * codes above. Needs a current GL ES 2 context on an initialised default
+ * display. Sets no texture parameter: the texture has level 0 only, so until
+ * the caller sets GL_TEXTURE_MIN_FILTER to GL_NEAREST or GL_LINEAR it is
+ * incomplete and samples black.
  */
 LUMIVAR_EXPORT int createLumivar(int width, int height, int format);
 
 /* Releases everything behind the texture, unlocking it first. Returns 1, also
- * for a name it does not know. */
+ * for a name it does not know. Call it while the texture's context is still
+ * alive and current: once the context is gone, so is the GL name. */
 LUMIVAR_EXPORT int deleteLumivar(int texId);
 
 /*
  * Locks the texture's pixels for CPU writing and returns them as height rows of
  * width x bytes-per-pixel bytes (3 for GL_RGB, 4 for GL_RGBA), tightly packed.
  * A second call while locked returns the same address. Returns NULL for an
- * unknown name or when the lock fails.
+ * unknown name or when the lock fails. The lock does not wait for the GPU:
+ * the GPU must be done sampling the texture first (glFinish, or a fence).
  */
 LUMIVAR_EXPORT void* requireBufferByTexId(int texId);
 
