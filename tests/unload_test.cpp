@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <valgrind/memcheck.h>
 
+#include "heap_control.h"
 #include "host.h"
 #include "sanitizers.h"
 
@@ -56,6 +57,9 @@ TEST(UnloadTest, UnloadingWithTexturesAliveFreesOnlyTheRegistry) {
     host::makeContextCurrent(true);
     const host::Counts before = host::counts();
     const long lostBefore = lostHeapBlocks();
+    const long nothrowBlocksBefore = heap::liveNothrowBlocks();
+    const size_t packedCopyBytes = 20 * 4 * 3;
+    const long packedCopiesBefore = heap::liveMallocBlocks(packedCopyBytes);
 
     Library first(LUMIVAR_LIBRARY_PATH);
     ASSERT_NE(first.handle, nullptr) << dlerror();
@@ -78,6 +82,13 @@ TEST(UnloadTest, UnloadingWithTexturesAliveFreesOnlyTheRegistry) {
 
     // The two records, and the packed copy of the 20-pixel-wide one, now have
     // no pointer left to them: the deliberate leak of an unload.
+    if (heap::controlled()) {
+        // Each block the library took with nothrow new is a record or a buffer,
+        // and the images still hold the buffers.
+        const long buffers = after.liveBuffers - before.liveBuffers;
+        EXPECT_EQ(heap::liveNothrowBlocks() - nothrowBlocksBefore - buffers, 2) << "the two records";
+        EXPECT_EQ(heap::liveMallocBlocks(packedCopyBytes) - packedCopiesBefore, 1) << "the packed copy";
+    }
     const long lostAfter = lostHeapBlocks();
     if (RUNNING_ON_VALGRIND) {
         EXPECT_EQ(lostAfter - lostBefore, 3);

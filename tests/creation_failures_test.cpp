@@ -1,0 +1,110 @@
+// Every way createLumivar fails: its result, its one log line (or none), the
+// platform calls that undo what it had acquired, and nothing left behind: no
+// buffer, image or name alive, the registry unchanged, and, where this
+// program controls the heap, not one of the library's heap blocks.
+#include <functional>
+
+#include "heap_control.h"
+#include "platform_fixture.h"
+
+namespace {
+
+using Trace = std::vector<std::string>;
+
+struct Failure {
+    const char* name;
+    std::function<void()> inject;
+    int width;
+    int height;
+    int format;
+    int result;
+    int logPriority;  // of the one log line, or 0 for none
+    std::string log;
+    Trace traceTail;  // the last platform calls; the whole trace when it is this short
+    bool needsHeapControl;
+};
+
+void PrintTo(const Failure& failure, std::ostream* os) { *os << failure.name; }
+
+const Trace kTeardownWithTexture = {"glDeleteTextures(1, [2])", "eglGetDisplay(EGL_DEFAULT_DISPLAY) -> display",
+                                    "eglDestroyImageKHR(display, image#2) -> EGL_TRUE", "#2 destroyed"};
+
+const Failure kFailures[] = {
+    {"UnsupportedFormatComesBeforeTheDisplay", [] { host::setDisplayAvailable(false); }, 4, 4, 0x1909,
+     LUMIVAR_UNSUPPORTED_FORMAT, ANDROID_LOG_DEBUG, "Unsupport fmt:6409\n", {}, false},
+    {"InvalidSizeComesBeforeTheDisplay", [] { host::setDisplayAvailable(false); }, 0, 4, GL_RGB,
+     LUMIVAR_INVALID_SIZE, ANDROID_LOG_DEBUG, "Unsupported size:0x4\n", {}, false},
+    {"NoDisplay", [] { host::setDisplayAvailable(false); }, 4, 4, GL_RGBA, LUMIVAR_NO_DISPLAY, ANDROID_LOG_DEBUG,
+     "eglGetDisplay returned EGL_NO_DISPLAY.\n", {"eglGetDisplay(EGL_DEFAULT_DISPLAY) -> EGL_NO_DISPLAY"}, false},
+    {"RecordCannotBeAllocated", heap::failNextNothrowNew, 64, 64, GL_RGBA, LUMIVAR_OUT_OF_MEMORY,
+     ANDROID_LOG_DEBUG, "Record allocation failed.\n", {"eglGetDisplay(EGL_DEFAULT_DISPLAY) -> display"}, true},
+    {"BufferCannotBeAllocated", [] { host::setBufferAllocationFails(true); }, 64, 64, GL_RGBA,
+     LUMIVAR_OUT_OF_MEMORY, ANDROID_LOG_DEBUG, "GraphicBuffer allocation failed: -12\n",
+     {"eglGetDisplay(EGL_DEFAULT_DISPLAY) -> display", "GraphicBuffer(64, 64, 1, 0x120, \"<Unknown>\") -> #2",
+      "#2.initCheck() -> -12", "#2 destroyed"},
+     false},
+    {"PackedCopyCannotBeAllocated", heap::failNextMalloc, 100, 75, GL_RGBA, LUMIVAR_OUT_OF_MEMORY,
+     ANDROID_LOG_DEBUG, "Packed copy allocation failed: 30000 bytes\n", {"#2.initCheck() -> 0", "#2 destroyed"},
+     true},
+    {"ImageFailsWithoutAPackedCopy", [] { host::setImageCreationFails(true); }, 16, 3, GL_RGBA,
+     LUMIVAR_IMAGE_FAILED, 0, "", {"eglCreateImageKHR(display, EGL_NO_CONTEXT, 0x3140, #2, null) -> EGL_NO_IMAGE_KHR", "#2 destroyed"},
+     false},
+    {"ImageFailsWithAPackedCopy", [] { host::setImageCreationFails(true); }, 15, 3, GL_RGBA,
+     LUMIVAR_IMAGE_FAILED, 0, "", {"eglCreateImageKHR(display, EGL_NO_CONTEXT, 0x3140, #2, null) -> EGL_NO_IMAGE_KHR", "#2 destroyed"},
+     false},
+    {"NoCurrentContext", [] { host::makeContextCurrent(false); }, 30, 2, GL_RGB, LUMIVAR_NO_TEXTURE_NAME,
+     ANDROID_LOG_DEBUG, "glGenTextures gave no texture name.\n",
+     {"glGenTextures(1) (no current context)", "eglGetDisplay(EGL_DEFAULT_DISPLAY) -> display",
+      "eglDestroyImageKHR(display, image#2) -> EGL_TRUE", "#2 destroyed"},
+     false},
+    {"RegistryNodeCannotBeAllocated", [] { heap::failNextNewFrom("libLumivar.so"); }, 30, 2, GL_RGB,
+     LUMIVAR_OUT_OF_MEMORY, ANDROID_LOG_DEBUG, "Record allocation failed.\n", kTeardownWithTexture, true},
+};
+
+class CreationFailureTest : public PlatformTest, public ::testing::WithParamInterface<Failure> {};
+
+TEST_P(CreationFailureTest, ReturnsItsCodeLogsItsLineAndLeavesNothingBehind) {
+    const Failure& f = GetParam();
+    if (f.needsHeapControl && !heap::controlled())
+        GTEST_SKIP() << "AddressSanitizer or valgrind owns the heap; this program cannot make it fail";
+    const int witness = create(8, 8, GL_RGBA);  // texture 1, buffer #1, image #1
+    ASSERT_EQ(witness, 1);
+    host::clearTrace();
+    const long nothrowBlocks = heap::liveNothrowBlocks();
+    const long mallocBlocks = heap::liveMallocBlocks();
+
+    f.inject();
+    EXPECT_EQ(create(f.width, f.height, f.format), f.result);
+    host::makeContextCurrent(true);
+    host::setDisplayAvailable(true);
+
+    if (f.logPriority == 0) {
+        EXPECT_TRUE(host::logs().empty());
+    } else {
+        expectOneLogLine(f.logPriority, f.log);
+    }
+    const Trace& trace = host::trace();
+    ASSERT_GE(trace.size(), f.traceTail.size());
+    EXPECT_EQ(Trace(trace.end() - static_cast<long>(f.traceTail.size()), trace.end()), f.traceTail);
+    if (f.traceTail.size() < 2) {
+        EXPECT_EQ(trace, f.traceTail) << "nothing past the failure was called";
+    }
+
+    const host::Counts c = host::counts();
+    EXPECT_EQ(c.liveBuffers, 1);
+    EXPECT_EQ(c.liveImages, 1);
+    EXPECT_EQ(c.liveTextures, 1);
+    if (heap::controlled()) {
+        EXPECT_EQ(heap::liveNothrowBlocks(), nothrowBlocks) << "the record and the buffer are freed";
+        EXPECT_EQ(heap::liveMallocBlocks(), mallocBlocks) << "the packed copy is freed";
+    }
+    host::clearLogs();
+    EXPECT_EQ(releaseBufferByTexId(2), 0) << "no record for the name it would have had";
+    EXPECT_NE(requireBufferByTexId(witness), nullptr) << "the registry still holds the older texture";
+    releaseBufferByTexId(witness);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryFailure, CreationFailureTest, ::testing::ValuesIn(kFailures),
+                         [](const ::testing::TestParamInfo<Failure>& f) { return f.param.name; });
+
+}  // namespace

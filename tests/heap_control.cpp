@@ -1,0 +1,148 @@
+// The replaced allocator behind heap_control.h. Its bookkeeping allocates
+// nothing: a fixed table of the blocks it watches.
+#include "heap_control.h"
+
+#include <dlfcn.h>
+#include <valgrind/valgrind.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "sanitizers.h"
+
+namespace {
+
+enum class Kind { none, nothrowNew, malloced };
+
+struct Block {
+    void* address;
+    size_t size;
+    Kind kind;
+};
+
+constexpr int kWatched = 1024;
+Block gBlocks[kWatched];
+long gMallocCalls = 0;
+size_t gLastMallocSize = 0;
+bool gFailNothrowNew = false;
+bool gFailMalloc = false;
+const char* gFailNewFrom = nullptr;
+
+void watch(void* address, size_t size, Kind kind) {
+    if (address == nullptr) return;
+    for (Block& block : gBlocks) {
+        if (block.kind == Kind::none) {
+            block = Block{address, size, kind};
+            return;
+        }
+    }
+    abort();  // more live watched blocks than any test here makes
+}
+
+void unwatch(void* address) {
+    if (address == nullptr) return;
+    for (Block& block : gBlocks) {
+        if (block.kind != Kind::none && block.address == address) {
+            block.kind = Kind::none;
+            return;
+        }
+    }
+}
+
+long countLive(Kind kind, size_t size = 0) {
+    long live = 0;
+    for (const Block& block : gBlocks) live += block.kind == kind && (size == 0 || block.size == size) ? 1 : 0;
+    return live;
+}
+
+bool takeOnce(bool* flag) {
+    const bool taken = *flag;
+    *flag = false;
+    return taken;
+}
+
+}  // namespace
+
+#if !LUMIVAR_ASAN
+extern "C" void* __libc_malloc(size_t size);
+extern "C" void __libc_free(void* address);
+
+extern "C" void* malloc(size_t size) {
+    ++gMallocCalls;
+    gLastMallocSize = size;
+    if (takeOnce(&gFailMalloc)) return nullptr;
+    void* address = __libc_malloc(size);
+    watch(address, size, Kind::malloced);
+    return address;
+}
+
+extern "C" void free(void* address) {
+    unwatch(address);
+    __libc_free(address);
+}
+
+// Replacing malloc means replacing these too; their blocks are not watched.
+extern "C" void* __libc_calloc(size_t count, size_t size);
+extern "C" void* __libc_realloc(void* address, size_t size);
+extern "C" void* calloc(size_t count, size_t size) { return __libc_calloc(count, size); }
+extern "C" void* realloc(void* address, size_t size) {
+    unwatch(address);
+    return __libc_realloc(address, size);
+}
+
+namespace {
+bool calledFrom(const void* returnAddress, const char* library) {
+    Dl_info info;
+    return dladdr(returnAddress, &info) != 0 && info.dli_fname != nullptr && strstr(info.dli_fname, library) != nullptr;
+}
+
+void* allocate(size_t size, const void* returnAddress) {
+    if (gFailNewFrom != nullptr && calledFrom(returnAddress, gFailNewFrom)) {
+        gFailNewFrom = nullptr;
+        throw std::bad_alloc();
+    }
+    void* address = __libc_malloc(size == 0 ? 1 : size);
+    if (address == nullptr) throw std::bad_alloc();
+    return address;
+}
+
+void* allocateNothrow(size_t size) noexcept {
+    if (takeOnce(&gFailNothrowNew)) return nullptr;
+    void* address = __libc_malloc(size == 0 ? 1 : size);
+    watch(address, size, Kind::nothrowNew);
+    return address;
+}
+
+void release(void* address) noexcept {
+    unwatch(address);
+    __libc_free(address);
+}
+}  // namespace
+
+void* operator new(size_t size) { return allocate(size, __builtin_return_address(0)); }
+void* operator new[](size_t size) { return allocate(size, __builtin_return_address(0)); }
+void* operator new(size_t size, const std::nothrow_t&) noexcept { return allocateNothrow(size); }
+void* operator new[](size_t size, const std::nothrow_t&) noexcept { return allocateNothrow(size); }
+void operator delete(void* address) noexcept { release(address); }
+void operator delete[](void* address) noexcept { release(address); }
+void operator delete(void* address, size_t) noexcept { release(address); }
+void operator delete[](void* address, size_t) noexcept { release(address); }
+void operator delete(void* address, const std::nothrow_t&) noexcept { release(address); }
+void operator delete[](void* address, const std::nothrow_t&) noexcept { release(address); }
+#endif
+
+namespace heap {
+
+bool controlled() { return !LUMIVAR_ASAN && !RUNNING_ON_VALGRIND; }
+long liveNothrowBlocks() { return countLive(Kind::nothrowNew); }
+long liveMallocBlocks() { return countLive(Kind::malloced); }
+long liveMallocBlocks(size_t size) { return countLive(Kind::malloced, size); }
+long mallocCalls() { return gMallocCalls; }
+size_t lastMallocSize() { return gLastMallocSize; }
+void resetCalls() { gMallocCalls = 0; }
+void failNextNothrowNew() { gFailNothrowNew = true; }
+void failNextMalloc() { gFailMalloc = true; }
+void failNextNewFrom(const char* library) { gFailNewFrom = library; }
+
+}  // namespace heap

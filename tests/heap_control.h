@@ -1,0 +1,39 @@
+// Control over the heap for the programs that link heap_control.cpp: it
+// replaces malloc, free and operator new/delete to watch the library's blocks
+// and to make one allocation fail. Where AddressSanitizer or valgrind own the
+// heap it replaces nothing, and controlled() says so.
+//
+// What it can tell apart: libLumivar is the only code here that calls
+// nothrow operator new (its record and its GraphicBuffer) and the only code
+// that calls malloc directly while a library call runs (its packed copy);
+// its one ordinary operator new is the registry's node.
+#ifndef LUMIVAR_TESTS_HEAP_CONTROL_H
+#define LUMIVAR_TESTS_HEAP_CONTROL_H
+
+#include <cstddef>
+
+namespace heap {
+
+bool controlled();
+
+// Blocks from nothrow operator new, and from direct malloc calls (of one size),
+// not yet freed.
+long liveNothrowBlocks();
+long liveMallocBlocks();
+long liveMallocBlocks(size_t size);
+
+// Direct malloc calls since the last reset, and the size of the last one.
+long mallocCalls();
+size_t lastMallocSize();
+void resetCalls();
+
+// The next allocation of that kind fails, once: nothrow new and malloc return
+// null; operator new called from code in the named shared object throws
+// std::bad_alloc.
+void failNextNothrowNew();
+void failNextMalloc();
+void failNextNewFrom(const char* library);
+
+}  // namespace heap
+
+#endif
