@@ -19,9 +19,14 @@
 
 namespace {
 
-// Valid textures above this many bytes are not created: the fuzzer looks for
-// faults in sequences, not in the size of a memcpy.
-constexpr int64_t kLargestFuzzedTexture = 256 * 1024;
+// The size rule: width and height at least 1, and width x height x bytes per
+// pixel at most 2^31 - 1. The product is at most (2^31 - 1)^2 x 4 < 2^64, so
+// in 64 unsigned bits it is exact.
+constexpr uint64_t kMaxTextureBytes = 2147483647u;
+
+// Valid textures above this many bytes get a failing buffer allocation: the
+// fuzzer looks for faults in sequences, not in the size of a memcpy.
+constexpr uint64_t kLargestFuzzedTexture = 256 * 1024;
 
 [[noreturn]] void mismatch(const char* what, long expected, long actual) {
     fprintf(stderr, "model mismatch: %s: expected %ld, got %ld\n", what, expected, actual);
@@ -101,7 +106,12 @@ private:
     // --- Picking operands, hostile values included ---
 
     static int pickDimension(Input& input) {
-        static const int kHostile[] = {0, -1, INT_MIN, INT_MAX, 32768, 65536, 16385, 23170, 23171, 46341};
+        // Beside the overflows: the factors of the sizes at the limit and one
+        // pixel past it (2089 x 256999 and 536870911 x 1 RGBA, 16384 x 32768
+        // past; 14322 x 49981 and 715827882 x 1 RGB, 715827883 x 1 past).
+        static const int kHostile[] = {0,     -1,     INT_MIN, INT_MAX,   32768,     65536,     16385,    23170,
+                                       23171, 46341,  2089,    256999,    16384,     536870911, 536870912,
+                                       14322, 49981,  49982,   715827882, 715827883};
         const uint8_t choice = input.byte();
         if (choice < 200) return 1 + choice % 64;
         if (choice < 240) return kHostile[choice % (sizeof kHostile / sizeof kHostile[0])];
@@ -135,14 +145,19 @@ private:
 
         const int bpp = format == GL_RGB ? 3 : 4;
         const bool supported = format == GL_RGB || format == GL_RGBA;
-        const bool validSize = width >= 1 && height >= 1 && int64_t{width} * height <= INT32_MAX / bpp;
-        if (supported && validSize && int64_t{width} * height * bpp > kLargestFuzzedTexture) return;
+        const uint64_t bytes = width >= 1 && height >= 1
+                                   ? static_cast<uint64_t>(width) * static_cast<uint64_t>(height) * bpp
+                                   : 0;
+        const bool validSize = bytes != 0 && bytes <= kMaxTextureBytes;
+        const bool allocationFails = faults_.allocationFails || (validSize && bytes > kLargestFuzzedTexture);
 
         host::setDisplayAvailable(!noDisplay);
         host::makeContextCurrent(!noContext);
+        host::setBufferAllocationFails(allocationFails);
         const int result = createLumivar(width, height, format);
         host::setDisplayAvailable(true);
         host::makeContextCurrent(true);
+        host::setBufferAllocationFails(faults_.allocationFails);
 
         int expected = lowestFreeName();
         if (!supported) {
@@ -155,7 +170,7 @@ private:
         } else if (noDisplay) {
             expected = LUMIVAR_NO_DISPLAY;
             expectLog(ANDROID_LOG_DEBUG, "eglGetDisplay returned EGL_NO_DISPLAY.\n");
-        } else if (faults_.allocationFails) {
+        } else if (allocationFails) {
             expected = LUMIVAR_OUT_OF_MEMORY;
             expectLog(ANDROID_LOG_DEBUG, "GraphicBuffer allocation failed: -12\n");
         } else if (faults_.imageFails) {
