@@ -1,11 +1,14 @@
-// How close libLumivar comes to the limit, measured side by side in one run:
-// the zero-copy path against its own size, the packed path against memcpy,
-// lookup against the registry's length, and a frame through the library
-// against the same frame uploaded with glTexSubImage2D on the system's GLES.
-// Ends with a table of the ratios. --smoke runs every benchmark once.
+// How close libLumivar comes to the limit, each side measured against its
+// baseline in the same iterations: the zero-copy path against the caller's
+// own write into a heap block, the packed path's fill and write-back each
+// against a memcpy in the same cache state, lookup against the registry's
+// length, and a frame through the library against the same frame written and
+// uploaded with glTexSubImage2D on the system's GLES. Ends with a table of the
+// ratios. --smoke runs every benchmark once and prints no figures.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -66,33 +69,82 @@ private:
     benchmark::State& state_;
 };
 
-void zeroCopyRequireRelease(benchmark::State& state, int side) {
-    quietHostPlatform();
-    const int texture = createLumivar(side, side, GL_RGBA);  // side % 16 == 0: stride == width
-    AllocationCount allocations(state);
-    allocations.start();
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(requireBufferByTexId(texture));
-        releaseBufferByTexId(texture);
-    }
-    allocations.stop();
-    deleteLumivar(texture);
-}
-
 double seconds(Clock::time_point from, Clock::time_point to) {
     return std::chrono::duration<double>(to - from).count();
 }
 
-// The packed path, with its baseline measured in the same iterations: each
-// iteration times a require (the fill), its release (the write-back), and then
-// a plain memcpy of the same byte count there and back between two heap
-// blocks, as the require/release pair copies there and back. Interleaving
-// keeps drift in this machine's speed out of the ratios.
+double median(std::vector<double> values) {
+    if (values.empty()) return 0;
+    std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
+    return values[values.size() / 2];
+}
+
+// What a caller writes into a frame: every byte the same (memset, an upper
+// bound on speed), or a pattern computed per pixel, row by row.
+enum class Writer { memset, pattern };
+
+const char* writerName(Writer writer) { return writer == Writer::memset ? "memset" : "pattern"; }
+
+void writeFrame(Writer writer, uint8_t* pixels, const Shape& shape, int frame) {
+    if (writer == Writer::memset) {
+        memset(pixels, frame, shape.bytes());
+    } else {
+        const size_t bpp = shape.format == GL_RGB ? 3 : 4;
+        for (int y = 0; y < shape.height; ++y) {
+            uint8_t* row = pixels + static_cast<size_t>(y) * shape.width * bpp;
+            for (int x = 0; x < shape.width; ++x)
+                for (size_t c = 0; c < bpp; ++c) row[x * bpp + c] = static_cast<uint8_t>(x * 7 + y * 13 + c * 61 + frame);
+        }
+    }
+    benchmark::ClobberMemory();
+}
+
+// The zero-copy path (stride == width) against the caller's own write, in the
+// same iterations: require + write the frame + release, then the same write
+// into a heap block. Reports the ratio of the two per iteration (its median).
+void zeroCopyFrame(benchmark::State& state, int side) {
+    quietHostPlatform();
+    const Shape shape{side, side, GL_RGBA};  // side % 16 == 0: stride == width
+    const int texture = createLumivar(side, side, GL_RGBA);
+    std::vector<uint8_t> own(shape.bytes());
+    std::vector<double> ratios;
+    double library = 0;
+    AllocationCount allocations(state);
+    int frame = 0;
+    for (auto _ : state) {
+        ++frame;
+        allocations.start();
+        const Clock::time_point t0 = Clock::now();
+        auto* pixels = static_cast<uint8_t*>(requireBufferByTexId(texture));
+        writeFrame(Writer::memset, pixels, shape, frame);
+        releaseBufferByTexId(texture);
+        const Clock::time_point t1 = Clock::now();
+        allocations.stop();
+        writeFrame(Writer::memset, own.data(), shape, frame);
+        const Clock::time_point t2 = Clock::now();
+        ratios.push_back(seconds(t0, t1) / seconds(t1, t2));
+        library += seconds(t0, t1);
+        state.SetIterationTime(seconds(t0, t1));
+    }
+    state.counters["ratio"] = median(ratios);
+    state.counters["library_us"] = library / static_cast<double>(state.iterations()) * 1e6;
+    deleteLumivar(texture);
+}
+
+// The packed path, each copy against a memcpy of the same bytes in the same
+// cache state, in the same iterations. An iteration runs: the fill (require:
+// buffer -> packed block), the write-back (release: packed -> buffer), then
+// memcpy A -> B and memcpy B -> A between two heap blocks. The fill and the
+// first memcpy each find their two blocks last touched three copies earlier;
+// the write-back and the second memcpy each copy back what the copy just
+// before them wrote. So the fill is compared with the first memcpy and the
+// write-back with the second, and each ratio is taken per iteration.
 void packedCopy(benchmark::State& state, Shape shape) {
     quietHostPlatform();
     const int texture = createLumivar(shape.width, shape.height, shape.format);  // width % 16 != 0
     std::vector<uint8_t> a(shape.bytes(), 1), b(shape.bytes(), 2);
-    double fill = 0, writeBack = 0, plain = 0;
+    std::vector<double> fillRatios, writeBackRatios;
+    double fill = 0, writeBack = 0;
     AllocationCount allocations(state);
     for (auto _ : state) {
         allocations.start();
@@ -105,18 +157,22 @@ void packedCopy(benchmark::State& state, Shape shape) {
         allocations.stop();
         memcpy(b.data(), a.data(), a.size());
         benchmark::ClobberMemory();
+        const Clock::time_point t3 = Clock::now();
         memcpy(a.data(), b.data(), a.size());
         benchmark::ClobberMemory();
-        const Clock::time_point t3 = Clock::now();
+        const Clock::time_point t4 = Clock::now();
         fill += seconds(t0, t1);
         writeBack += seconds(t1, t2);
-        plain += seconds(t2, t3) / 2;
+        // memcpy's speed over the library's: at or below 1 means no slower.
+        fillRatios.push_back(seconds(t2, t3) / seconds(t0, t1));
+        writeBackRatios.push_back(seconds(t3, t4) / seconds(t1, t2));
         state.SetIterationTime(seconds(t0, t2));
     }
     const double bytes = static_cast<double>(shape.bytes()) * static_cast<double>(state.iterations());
     state.counters["fill_GBps"] = bytes / fill / 1e9;
     state.counters["writeback_GBps"] = bytes / writeBack / 1e9;
-    state.counters["memcpy_GBps"] = bytes / plain / 1e9;
+    state.counters["fill_ratio"] = median(fillRatios);
+    state.counters["writeback_ratio"] = median(writeBackRatios);
     deleteLumivar(texture);
 }
 
@@ -132,20 +188,6 @@ void lookupLastOf(benchmark::State& state, int liveTextures) {
     for (int texture : textures) deleteLumivar(texture);
 }
 
-void lumivarFrame(benchmark::State& state, Shape shape) {
-    quietHostPlatform();
-    const int texture = createLumivar(shape.width, shape.height, GL_RGBA);
-    int frame = 0;
-    for (auto _ : state) {
-        void* pixels = requireBufferByTexId(texture);
-        memset(pixels, ++frame, shape.bytes());
-        benchmark::ClobberMemory();
-        releaseBufferByTexId(texture);
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * shape.bytes()));
-    deleteLumivar(texture);
-}
-
 SystemGl& systemGl() {
     static SystemGl gl;
     static const bool opened = gl.open();
@@ -153,29 +195,59 @@ SystemGl& systemGl() {
     return gl;
 }
 
-void uploadFrame(benchmark::State& state, Shape shape) {
+struct FrameCase {
+    Shape shape;
+    Writer writer;
+    std::string name() const { return shape.name() + "/" + writerName(writer); }
+};
+
+// A whole frame both ways, interleaved in each iteration: written into a CPU
+// array and uploaded with glTexSubImage2D (+ glFinish) on the system's GLES,
+// then written through the library (require + write + release). Reports the
+// ratio upload / library per iteration (its median): above 1, the library is
+// faster.
+void frame(benchmark::State& state, FrameCase c) {
     SystemGl& gl = systemGl();
     if (gl.texSubImage2D == nullptr) {
         state.SkipWithError("no system EGL/GLES 2 context (Mesa, surfaceless)");
         return;
     }
-    GLuint texture = 0;
-    gl.genTextures(1, &texture);
-    gl.bindTexture(GL_TEXTURE_2D, texture);
+    const Shape& shape = c.shape;
+    GLuint uploaded = 0;
+    gl.genTextures(1, &uploaded);
+    gl.bindTexture(GL_TEXTURE_2D, uploaded);
     gl.texParameteri(GL_TEXTURE_2D, SystemGl::kTextureMinFilter, SystemGl::kNearest);
     gl.texImage2D(GL_TEXTURE_2D, 0, GL_RGBA, shape.width, shape.height, 0, GL_RGBA, SystemGl::kUnsignedByte,
                   nullptr);
     std::vector<uint8_t> pixels(shape.bytes());
+    quietHostPlatform();
+    const int texture = createLumivar(shape.width, shape.height, GL_RGBA);
+    std::vector<double> ratios;
+    double upload = 0, library = 0;
     int frame = 0;
     for (auto _ : state) {
-        memset(pixels.data(), ++frame, pixels.size());
+        ++frame;
+        const Clock::time_point t0 = Clock::now();
+        writeFrame(c.writer, pixels.data(), shape, frame);
         gl.texSubImage2D(GL_TEXTURE_2D, 0, 0, 0, shape.width, shape.height, GL_RGBA, SystemGl::kUnsignedByte,
                          pixels.data());
         gl.finish();
+        const Clock::time_point t1 = Clock::now();
+        writeFrame(c.writer, static_cast<uint8_t*>(requireBufferByTexId(texture)), shape, frame);
+        releaseBufferByTexId(texture);
+        const Clock::time_point t2 = Clock::now();
+        upload += seconds(t0, t1);
+        library += seconds(t1, t2);
+        ratios.push_back(seconds(t0, t1) / seconds(t1, t2));
+        state.SetIterationTime(seconds(t0, t2));
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * shape.bytes()));
+    const double iterations = static_cast<double>(state.iterations());
+    state.counters["ratio"] = median(ratios);
+    state.counters["upload_us"] = upload / iterations * 1e6;
+    state.counters["library_us"] = library / iterations * 1e6;
     state.SetLabel(reinterpret_cast<const char*>(gl.getString(SystemGl::kRenderer)));
-    gl.deleteTextures(1, &texture);
+    deleteLumivar(texture);
+    gl.deleteTextures(1, &uploaded);
 }
 
 // --- Registration and the table of ratios ---
@@ -184,22 +256,24 @@ const int kZeroCopySides[] = {64, 256, 1024, 4096};
 const Shape kPackedShapes[] = {{1000, 1000, GL_RGBA}, {1918, 1080, GL_RGBA}, {1000, 1000, GL_RGB},
                                {1918, 1080, GL_RGB}};
 const int kLookupCounts[] = {1, 16, 256, 1024, 4096};
-const Shape kFrames[] = {{640, 480, GL_RGBA}, {1920, 1080, GL_RGBA}};
+// 1920 is a multiple of the host's row alignment (zero copy); 1918 is not (packed).
+const FrameCase kFrames[] = {{{1920, 1080, GL_RGBA}, Writer::memset},
+                             {{1920, 1080, GL_RGBA}, Writer::pattern},
+                             {{1918, 1080, GL_RGBA}, Writer::memset},
+                             {{1918, 1080, GL_RGBA}, Writer::pattern}};
 
 void registerAll(bool smoke) {
     std::vector<benchmark::internal::Benchmark*> all;
     for (int side : kZeroCopySides)
-        all.push_back(benchmark::RegisterBenchmark(("ZeroCopy/" + std::to_string(side)).c_str(),
-                                                   zeroCopyRequireRelease, side));
+        all.push_back(benchmark::RegisterBenchmark(("ZeroCopy/" + std::to_string(side)).c_str(), zeroCopyFrame, side)
+                          ->UseManualTime());
     for (const Shape& shape : kPackedShapes)
         all.push_back(
             benchmark::RegisterBenchmark(("Packed/" + shape.name()).c_str(), packedCopy, shape)->UseManualTime());
     for (int count : kLookupCounts)
         all.push_back(benchmark::RegisterBenchmark(("Lookup/" + std::to_string(count)).c_str(), lookupLastOf, count));
-    for (const Shape& shape : kFrames) {
-        all.push_back(benchmark::RegisterBenchmark(("UploadFrame/" + shape.name()).c_str(), uploadFrame, shape));
-        all.push_back(benchmark::RegisterBenchmark(("LumivarFrame/" + shape.name()).c_str(), lumivarFrame, shape));
-    }
+    for (const FrameCase& c : kFrames)
+        all.push_back(benchmark::RegisterBenchmark(("Frame/" + c.name()).c_str(), frame, c)->UseManualTime());
     for (benchmark::internal::Benchmark* b : all) {
         b->Unit(benchmark::kNanosecond);
         if (smoke) b->Iterations(1);
@@ -237,27 +311,41 @@ public:
     std::map<std::string, Result> results;
 };
 
-void printRatios(const std::map<std::string, Result>& results, bool smoke) {
+// A smoke run's output: which benchmarks ran, and any that failed; no figures.
+class SmokeReporter : public benchmark::BenchmarkReporter {
+public:
+    bool ReportContext(const Context&) override { return true; }
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs) {
+            if (run.error_occurred) printf("skipped %s: %s\n", run.benchmark_name().c_str(), run.error_message.c_str());
+            else printf("ran %s\n", run.benchmark_name().c_str());
+        }
+    }
+};
+
+void printRatios(const std::map<std::string, Result>& results) {
     const auto at = [&results](const std::string& name) {
         const auto found = results.find(name);
         return found == results.end() ? Result{} : found->second;
     };
-    printf("\nlibLumivar ratios (%ld cores%s)\n", sysconf(_SC_NPROCESSORS_ONLN),
-           smoke ? "; smoke run, one iteration each: not a measurement" : "");
+    printf("\nlibLumivar ratios, medians of per-iteration ratios (%ld cores)\n", sysconf(_SC_NPROCESSORS_ONLN));
 
-    const double smallest = at("ZeroCopy/64").nanoseconds;
-    const double largest = at("ZeroCopy/4096").nanoseconds;
-    printf("  %-36s %8.1f ns at 64x64, %8.1f ns at 4096x4096: largest/smallest %.2f (goal < 1.5)\n",
-           "zero-copy require+release", smallest, largest, smallest > 0 ? largest / smallest : 0);
+    for (int side : kZeroCopySides) {
+        const Result r = at("ZeroCopy/" + std::to_string(side));
+        const std::string label = "zero-copy frame RGBA/" + std::to_string(side) + "x" + std::to_string(side);
+        // At 16 KiB the fixed cost of lookup, lock and unlock still shows; the goal is for frames.
+        const char* goal = side >= 256 ? "(goal <= 1.05)" : "(no goal: fixed cost of lookup and lock)";
+        printf("  %-34s %9.1f us: library / own write %.2f %s, %.0f allocations\n", label.c_str(),
+               r.counter("library_us"), r.counter("ratio"), goal, r.counter("allocs"));
+    }
 
     for (const Shape& shape : kPackedShapes) {
         const Result r = at("Packed/" + shape.name());
-        const double plain = r.counter("memcpy_GBps");
         for (const char* kind : {"fill", "writeback"}) {
-            const double mine = r.counter(std::string(kind) + "_GBps");
             const std::string label = std::string(kind) + " " + shape.name();
-            printf("  %-36s %8.2f GB/s, memcpy %6.2f GB/s: ratio %.2f (goal >= 0.9), %.0f allocations\n",
-                   label.c_str(), mine, plain, plain > 0 ? mine / plain : 0, r.counter("allocs"));
+            printf("  %-34s %6.2f GB/s: memcpy / library, same cache state, %.2f (goal <= 1.1), %.0f allocations\n",
+                   label.c_str(), r.counter(std::string(kind) + "_GBps"), r.counter(std::string(kind) + "_ratio"),
+                   r.counter("allocs"));
         }
     }
 
@@ -265,16 +353,14 @@ void printRatios(const std::map<std::string, Result>& results, bool smoke) {
     const int most = kLookupCounts[sizeof kLookupCounts / sizeof kLookupCounts[0] - 1];
     const double many = at("Lookup/" + std::to_string(most)).nanoseconds;
     // Require and release each walk the registry: two walks per iteration.
-    printf("  %-36s %8.1f ns with 1 texture, %8.1f ns with %d: %.2f ns per record walked (goal < 10)\n",
+    printf("  %-34s %8.1f ns with 1 texture, %8.1f ns with %d: %.2f ns per record walked (goal < 10)\n",
            "lookup of the last-created texture", one, many, most, (many - one) / (2.0 * (most - 1)));
 
-    for (const Shape& shape : kFrames) {
-        const Result upload = at("UploadFrame/" + shape.name());
-        const Result lumivar = at("LumivarFrame/" + shape.name());
-        const std::string label = "frame " + shape.name();
-        printf("  %-36s upload %9.1f us, libLumivar %9.1f us: upload/libLumivar %.2f\n", label.c_str(),
-               upload.nanoseconds / 1e3, lumivar.nanoseconds / 1e3,
-               lumivar.nanoseconds > 0 ? upload.nanoseconds / lumivar.nanoseconds : 0);
+    for (const FrameCase& c : kFrames) {
+        const Result r = at("Frame/" + c.name());
+        const std::string label = "frame " + c.name();
+        printf("  %-34s upload %8.1f us, library %8.1f us: upload / library %.2f\n", label.c_str(),
+               r.counter("upload_us"), r.counter("library_us"), r.counter("ratio"));
     }
 }
 
@@ -290,9 +376,16 @@ int main(int argc, char** argv) {
     int count = static_cast<int>(args.size());
     benchmark::Initialize(&count, args.data());
     registerAll(smoke);
+    if (smoke) {
+        SmokeReporter reporter;
+        benchmark::RunSpecifiedBenchmarks(&reporter);
+        benchmark::Shutdown();
+        printf("smoke run: every benchmark ran once; one iteration measures nothing, so no figures\n");
+        return 0;
+    }
     KeepingReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    printRatios(reporter.results, smoke);
+    printRatios(reporter.results);
     return 0;
 }

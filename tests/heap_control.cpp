@@ -29,7 +29,8 @@ bool gFailNothrowNew = false;
 bool gFailMalloc = false;
 const char* gFailNewFrom = nullptr;
 
-void watch(void* address, size_t size, Kind kind) {
+// The bookkeeping; unused where AddressSanitizer owns the heap.
+[[maybe_unused]] void watch(void* address, size_t size, Kind kind) {
     if (address == nullptr) return;
     for (Block& block : gBlocks) {
         if (block.kind == Kind::none) {
@@ -40,7 +41,7 @@ void watch(void* address, size_t size, Kind kind) {
     abort();  // more live watched blocks than any test here makes
 }
 
-void unwatch(void* address) {
+[[maybe_unused]] void unwatch(void* address) {
     if (address == nullptr) return;
     for (Block& block : gBlocks) {
         if (block.kind != Kind::none && block.address == address) {
@@ -56,7 +57,7 @@ long countLive(Kind kind, size_t size = 0) {
     return live;
 }
 
-bool takeOnce(bool* flag) {
+[[maybe_unused]] bool takeOnce(bool* flag) {
     const bool taken = *flag;
     *flag = false;
     return taken;
