@@ -115,14 +115,18 @@ void setLinearMinFilter() {
     printf("  set GL_TEXTURE_MIN_FILTER to GL_LINEAR\n");
 }
 
+// The texture's name, or a result <= 0 after saying why.
+int createTexture(const Case& c) {
+    const int texture = createLumivar(c.width, c.height, c.format);
+    if (texture <= 0) printf("  create failed: %d\n", texture);
+    else printf("  created texture %d\n", texture);
+    return texture;
+}
+
 bool walkOneTexture(const Case& c) {
     printf("\n%d x %d %s\n", c.width, c.height, c.formatName);
-    const int texture = createLumivar(c.width, c.height, c.format);
-    if (texture <= 0) {
-        printf("  create failed: %d\n", texture);
-        return false;
-    }
-    printf("  created texture %d\n", texture);
+    const int texture = createTexture(c);
+    if (texture <= 0) return false;
     setLinearMinFilter();
     bool ok = writeThroughTheLibrary(c, texture);
     const std::vector<uint8_t> sampled = sampleTexture(c, texture);
@@ -136,12 +140,8 @@ bool walkOneTexture(const Case& c) {
 
 bool walkWithoutTheFilterFirst(const Case& c) {
     printf("\n%d x %d %s, sampled before its min filter is set\n", c.width, c.height, c.formatName);
-    const int texture = createLumivar(c.width, c.height, c.format);
-    if (texture <= 0) {
-        printf("  create failed: %d\n", texture);
-        return false;
-    }
-    printf("  created texture %d\n", texture);
+    const int texture = createTexture(c);
+    if (texture <= 0) return false;
     bool ok = writeThroughTheLibrary(c, texture);
     GLint minFilter = 0;
     glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &minFilter);
