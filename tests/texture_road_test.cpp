@@ -41,15 +41,14 @@ protected:
     // Texels the GPU samples differently from the pattern.
     long wrongTexels(int texture) const {
         const Road& r = GetParam();
+        std::vector<uint8_t> expected(static_cast<size_t>(r.width) * r.height * r.bytesPerPixel);
+        writePattern(expected.data());
+        std::vector<uint8_t> sampled;
+        if (!host::sampleAllTexels(static_cast<GLuint>(texture), &sampled) || sampled.size() != expected.size())
+            return static_cast<long>(r.width) * r.height;
         long wrong = 0;
-        for (int y = 0; y < r.height; ++y) {
-            for (int x = 0; x < r.width; ++x) {
-                uint8_t rgba[4] = {};
-                bool same = host::sampleTexel(static_cast<GLuint>(texture), x, y, rgba);
-                for (int c = 0; c < r.bytesPerPixel && same; ++c) same = rgba[c] == patternByte(x, y, c);
-                if (!same) ++wrong;
-            }
-        }
+        for (size_t texel = 0; texel < expected.size(); texel += static_cast<size_t>(r.bytesPerPixel))
+            wrong += memcmp(&sampled[texel], &expected[texel], static_cast<size_t>(r.bytesPerPixel)) != 0 ? 1 : 0;
         return wrong;
     }
 };
