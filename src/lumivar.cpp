@@ -126,7 +126,7 @@ int allocateBuffer(_Lumivar* record, android::PixelFormat pixelFormat) {
     record->graphicBuffer = new (std::nothrow) android::GraphicBuffer(
         static_cast<uint32_t>(record->width), static_cast<uint32_t>(record->height), pixelFormat,
         kBufferUsage, "<Unknown>");
-    if (record->graphicBuffer.get() == nullptr) return android::NO_MEMORY;
+    if (record->graphicBuffer.get() == nullptr) return android::NO_MEMORY;  // API 27's sp has no bool
     return record->graphicBuffer->initCheck();
 }
 
