@@ -7,9 +7,8 @@
 
 namespace host {
 
-bool isLiveNativeBuffer(const ANativeWindowBuffer* buffer);
 int bufferId(const ANativeWindowBuffer* buffer);       // its trace id, 0 if not live
-uint8_t* gpuPixels(const ANativeWindowBuffer* buffer);  // the GPU's view, null if not live
+uint8_t* gpuPixels(const ANativeWindowBuffer* buffer);  // the GPU's view, null if not live or not allocated
 ANativeWindowBuffer* imageBuffer(EGLImageKHR image);    // null if not live
 int imageId(EGLImageKHR image);                         // its trace id, 0 if not live
 

@@ -44,8 +44,7 @@ EGLImageKHR createImage(EGLDisplay dpy, EGLContext ctx, EGLenum target, EGLClien
     if (dpy != kDisplay || !host::displayAvailable()) return fail(EGL_BAD_DISPLAY);
     if (ctx != EGL_NO_CONTEXT) return fail(EGL_BAD_CONTEXT);
     if (target != EGL_NATIVE_BUFFER_ANDROID || !attribsAreEmpty(attribs)) return fail(EGL_BAD_PARAMETER);
-    if (!host::isLiveNativeBuffer(native) || host::gpuPixels(native) == nullptr)
-        return fail(EGL_BAD_PARAMETER);
+    if (host::gpuPixels(native) == nullptr) return fail(EGL_BAD_PARAMETER);  // not live, or not allocated
     if (host::imageCreationFails()) return fail(EGL_BAD_ALLOC);
     auto* handle = new int(0);  // a unique address for the image's handle
     native->common.incRef(&native->common);

@@ -243,23 +243,16 @@ extern "C" void glEGLImageTargetTexture2DOES(GLenum target, GLeglImageOES image)
 
 namespace {
 
-// The buffer a texture samples, or null when it has no storage.
-const ANativeWindowBuffer* storageOf(GLuint texture) {
+// The texture object with storage from an image, or null.
+const Texture* withStorage(GLuint texture) {
     const auto found = context().textures.find(texture);
-    return found == context().textures.end() ? nullptr : found->second.buffer;
+    return found == context().textures.end() || found->second.buffer == nullptr ? nullptr : &found->second;
 }
 
-bool isSampledAsIncomplete(GLuint texture) {
-    const auto found = context().textures.find(texture);
-    return found != context().textures.end() && !isComplete(found->second);
-}
-
-// The GPU's address of texel (x, y) of a texture and its size in bytes, or
-// null when the texture has no storage or (x, y) lies outside it.
-uint8_t* texelAddress(GLuint texture, int x, int y, size_t* bytesPerPixel) {
-    const ANativeWindowBuffer* storage = storageOf(texture);
-    if (storage == nullptr) return nullptr;
-    const ANativeWindowBuffer& buffer = *storage;
+// The GPU's address of texel (x, y) of a texture with storage and its size in
+// bytes, or null when (x, y) lies outside it.
+uint8_t* texelAddress(const Texture& texture, int x, int y, size_t* bytesPerPixel) {
+    const ANativeWindowBuffer& buffer = *texture.buffer;
     if (x < 0 || y < 0 || x >= buffer.width || y >= buffer.height) return nullptr;
     *bytesPerPixel = static_cast<size_t>(android::bytesPerPixel(buffer.format));
     const size_t index = static_cast<size_t>(y) * static_cast<size_t>(buffer.stride) + static_cast<size_t>(x);
@@ -269,10 +262,11 @@ uint8_t* texelAddress(GLuint texture, int x, int y, size_t* bytesPerPixel) {
 }  // namespace
 
 bool host::sampleTexel(GLuint texture, int x, int y, uint8_t rgba[4]) {
+    const Texture* object = withStorage(texture);
     size_t bpp = 0;
-    const uint8_t* texel = texelAddress(texture, x, y, &bpp);
+    const uint8_t* texel = object == nullptr ? nullptr : texelAddress(*object, x, y, &bpp);
     if (texel == nullptr) return false;
-    if (isSampledAsIncomplete(texture)) {
+    if (!isComplete(*object)) {
         rgba[0] = rgba[1] = rgba[2] = 0;
         rgba[3] = 255;
         return true;
@@ -285,15 +279,15 @@ bool host::sampleTexel(GLuint texture, int x, int y, uint8_t rgba[4]) {
 }
 
 bool host::sampleAllTexels(GLuint texture, std::vector<uint8_t>* packed) {
-    const ANativeWindowBuffer* storage = storageOf(texture);
-    if (storage == nullptr) return false;
-    const ANativeWindowBuffer& buffer = *storage;
+    const Texture* object = withStorage(texture);
+    if (object == nullptr) return false;
+    const ANativeWindowBuffer& buffer = *object->buffer;
     const size_t bpp = static_cast<size_t>(android::bytesPerPixel(buffer.format));
     const size_t rowBytes = static_cast<size_t>(buffer.width) * bpp;
     const size_t pitch = static_cast<size_t>(buffer.stride) * bpp;
     const uint8_t* pixels = gpuPixels(&buffer);
     packed->resize(rowBytes * static_cast<size_t>(buffer.height));
-    if (isSampledAsIncomplete(texture)) {  // (0, 0, 0, 1) in every texel
+    if (!isComplete(*object)) {  // (0, 0, 0, 1) in every texel
         for (size_t i = 0; i < packed->size(); ++i) (*packed)[i] = bpp == 4 && i % 4 == 3 ? 255 : 0;
         return true;
     }
@@ -303,8 +297,9 @@ bool host::sampleAllTexels(GLuint texture, std::vector<uint8_t>* packed) {
 }
 
 bool host::gpuWriteTexel(GLuint texture, int x, int y, const uint8_t rgba[4]) {
+    const Texture* object = withStorage(texture);
     size_t bpp = 0;
-    uint8_t* texel = texelAddress(texture, x, y, &bpp);
+    uint8_t* texel = object == nullptr ? nullptr : texelAddress(*object, x, y, &bpp);
     if (texel == nullptr) return false;
     for (size_t c = 0; c < bpp; ++c) texel[c] = rgba[c];
     return true;

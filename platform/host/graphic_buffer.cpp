@@ -187,10 +187,6 @@ status_t GraphicBuffer::unlock() {
 
 namespace host {
 
-bool isLiveNativeBuffer(const ANativeWindowBuffer* buffer) {
-    return android::liveNativeBuffers().count(buffer) != 0;
-}
-
 int bufferId(const ANativeWindowBuffer* buffer) {
     const auto found = android::liveNativeBuffers().find(buffer);
     return found == android::liveNativeBuffers().end() ? 0 : found->second.id;
