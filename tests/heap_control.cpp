@@ -26,6 +26,7 @@ Block gBlocks[kWatched];
 long gMallocCalls = 0;
 size_t gLastMallocSize = 0;
 bool gFailNothrowNew = false;
+size_t gFailNothrowNewOf = 0;  // 0: no size is singled out
 bool gFailMalloc = false;
 const char* gFailNewFrom = nullptr;
 
@@ -108,8 +109,14 @@ void* allocate(size_t size, const void* returnAddress) {
     return address;
 }
 
+bool takeSizeOnce(size_t size) {
+    if (gFailNothrowNewOf == 0 || gFailNothrowNewOf != size) return false;
+    gFailNothrowNewOf = 0;
+    return true;
+}
+
 void* allocateNothrow(size_t size) noexcept {
-    if (takeOnce(&gFailNothrowNew)) return nullptr;
+    if (takeOnce(&gFailNothrowNew) || takeSizeOnce(size)) return nullptr;
     void* address = __libc_malloc(size == 0 ? 1 : size);
     watch(address, size, Kind::nothrowNew);
     return address;
@@ -143,6 +150,7 @@ long mallocCalls() { return gMallocCalls; }
 size_t lastMallocSize() { return gLastMallocSize; }
 void resetCalls() { gMallocCalls = 0; }
 void failNextNothrowNew() { gFailNothrowNew = true; }
+void failNextNothrowNewOf(size_t size) { gFailNothrowNewOf = size; }
 void failNextMalloc() { gFailMalloc = true; }
 void failNextNewFrom(const char* library) { gFailNewFrom = library; }
 

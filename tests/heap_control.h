@@ -27,10 +27,11 @@ long mallocCalls();
 size_t lastMallocSize();
 void resetCalls();
 
-// The next allocation of that kind fails, once: nothrow new and malloc return
-// null; operator new called from code in the named shared object throws
-// std::bad_alloc.
+// The next allocation of that kind fails, once: nothrow new (of any size, or
+// of exactly this many bytes) and malloc return null; operator new called from
+// code in the named shared object throws std::bad_alloc.
 void failNextNothrowNew();
+void failNextNothrowNewOf(size_t size);
 void failNextMalloc();
 void failNextNewFrom(const char* library);
 
