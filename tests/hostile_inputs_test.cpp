@@ -3,6 +3,7 @@
 // nothing allocated.
 #include <climits>
 #include <functional>
+#include <utility>
 
 #include "platform_fixture.h"
 
@@ -19,11 +20,20 @@ struct HostileCall {
 std::vector<HostileCall> hostileFormats() {
     const int kFormats[] = {0,      -1,     GL_RGB - 1, GL_RGBA + 1, 0x1906 /* GL_ALPHA */, 0x8058 /* GL_RGBA8 */,
                             0x1401 /* GL_UNSIGNED_BYTE */, 0x80E1 /* GL_BGRA_EXT */, INT_MIN, INT_MAX};
+    // The format is checked first: with the size wrong as well, only the
+    // format is reported.
+    const std::pair<int, int> kSizes[] = {{4, 4}, {0, -1}};
     std::vector<HostileCall> calls;
     for (int format : kFormats) {
-        calls.push_back({"format " + std::to_string(format), [format] { return createLumivar(4, 4, format); },
-                         LUMIVAR_UNSUPPORTED_FORMAT, ANDROID_LOG_DEBUG,
-                         "Unsupport fmt:" + std::to_string(format) + "\n"});
+        for (const std::pair<int, int>& size : kSizes) {
+            const int width = size.first;
+            const int height = size.second;
+            calls.push_back({"format " + std::to_string(format) + " at " + std::to_string(width) + "x" +
+                                 std::to_string(height),
+                             [width, height, format] { return createLumivar(width, height, format); },
+                             LUMIVAR_UNSUPPORTED_FORMAT, ANDROID_LOG_DEBUG,
+                             "Unsupport fmt:" + std::to_string(format) + "\n"});
+        }
     }
     return calls;
 }
