@@ -43,19 +43,37 @@ TEST_P(CpuAccessTest, ReleaseWithoutRequireReturnsOneAndUnlocksNothing) {
     EXPECT_TRUE(host::logs().empty());
 }
 
+struct LockFault {
+    const char* what;
+    android::status_t status;
+    bool writesAddress;  // to *vaddr before failing
+};
+
+const LockFault kLockFaults[] = {
+    {"a lock that writes nothing", android::NO_MEMORY, false},
+    {"a lock that writes an address, then fails", android::BAD_VALUE, true},
+};
+
 TEST_P(CpuAccessTest, FailedLockLeavesTheTextureUnlockedAndTheNextRequireLocksAgain) {
     const int texture = create(width(), 4, GL_RGBA);
-    host::setLockStatus(android::NO_MEMORY);
-    EXPECT_EQ(requireBufferByTexId(texture), nullptr);
-    expectOneErrorLine("Get buffer failed: -12\n");
-    EXPECT_EQ(releaseBufferByTexId(texture), 1);
-    EXPECT_EQ(host::counts().unlockCalls, 0) << "nothing was locked";
+    for (const LockFault& fault : kLockFaults) {
+        SCOPED_TRACE(fault.what);
+        host::clearLogs();
+        const host::Counts before = host::counts();
+        host::setLockStatus(fault.status);
+        host::setFailedLockWritesAddress(fault.writesAddress);
+        EXPECT_EQ(requireBufferByTexId(texture), nullptr);
+        expectOneErrorLine("Get buffer failed: " + std::to_string(fault.status) + "\n");
+        EXPECT_EQ(host::counts().lockedBuffers, 0);
+        EXPECT_EQ(releaseBufferByTexId(texture), 1);
+        EXPECT_EQ(host::counts().unlockCalls, before.unlockCalls) << "nothing was locked";
 
-    host::setLockStatus(android::NO_ERROR);
-    EXPECT_NE(requireBufferByTexId(texture), nullptr);
-    EXPECT_EQ(host::counts().lockCalls, 2);
-    EXPECT_EQ(host::counts().lockedBuffers, 1);
-    releaseBufferByTexId(texture);
+        host::setLockStatus(android::NO_ERROR);
+        EXPECT_NE(requireBufferByTexId(texture), nullptr);
+        EXPECT_EQ(host::counts().lockCalls, before.lockCalls + 2);
+        EXPECT_EQ(host::counts().lockedBuffers, 1);
+        releaseBufferByTexId(texture);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(StrideEqualAndPadded, CpuAccessTest, ::testing::Values(64, 50),

@@ -23,6 +23,7 @@ bool displayAvailable();
 bool imageCreationFails();
 bool bufferAllocationFails();
 android::status_t lockStatus();
+bool failedLockWritesAddress();
 
 // Points liblog at the capture (at load, and again on reset()); the capture
 // hands each line to appendLog.

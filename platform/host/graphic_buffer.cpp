@@ -165,6 +165,8 @@ status_t GraphicBuffer::lock(uint32_t inUsage, void** vaddr) {
         host::countLive(&host::Counts::lockedBuffers, +1);
         *vaddr = s.cpuView;
         host::setLastLockAddress(s.cpuView);
+    } else if (host::failedLockWritesAddress()) {
+        *vaddr = s.cpuView;
     }
     host::record("#%d.lock(0x%x) -> %d", s.id, inUsage, result);
     return result;

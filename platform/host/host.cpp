@@ -18,6 +18,7 @@ struct Settings {
     bool imageCreationFails = false;
     bool bufferAllocationFails = false;
     android::status_t lockStatus = android::NO_ERROR;
+    bool failedLockWritesAddress = false;
     bool tracing = true;
     bool logEcho = true;
     bool pageProtection = true;
@@ -64,12 +65,14 @@ void setDisplayAvailable(bool available) { state().settings.displayAvailable = a
 void setImageCreationFails(bool fails) { state().settings.imageCreationFails = fails; }
 void setBufferAllocationFails(bool fails) { state().settings.bufferAllocationFails = fails; }
 void setLockStatus(android::status_t status) { state().settings.lockStatus = status; }
+void setFailedLockWritesAddress(bool writes) { state().settings.failedLockWritesAddress = writes; }
 void setPageProtection(bool on) { state().settings.pageProtection = on; }
 bool pageProtection() { return state().settings.pageProtection; }
 bool displayAvailable() { return state().settings.displayAvailable; }
 bool imageCreationFails() { return state().settings.imageCreationFails; }
 bool bufferAllocationFails() { return state().settings.bufferAllocationFails; }
 android::status_t lockStatus() { return state().settings.lockStatus; }
+bool failedLockWritesAddress() { return state().settings.failedLockWritesAddress; }
 
 void makeContextCurrent(bool current) { tContextCurrent = current; }
 bool contextIsCurrent() { return tContextCurrent; }

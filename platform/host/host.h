@@ -34,6 +34,9 @@ void setDisplayAvailable(bool available);      // false: eglGetDisplay gives EGL
 void setImageCreationFails(bool fails);        // eglCreateImageKHR gives EGL_NO_IMAGE_KHR
 void setBufferAllocationFails(bool fails);     // GraphicBuffer::initCheck gives NO_MEMORY
 void setLockStatus(android::status_t status);  // non-zero: GraphicBuffer::lock fails with it
+// On: a failing GraphicBuffer::lock still writes the buffer's CPU view address
+// to *vaddr first, as a gralloc module may. Off by default: it writes nothing.
+void setFailedLockWritesAddress(bool writes);
 
 // On by default: buffers allocated from now on keep their CPU view PROT_NONE
 // outside a lock. Benchmarks turn it off to time the library rather than the
