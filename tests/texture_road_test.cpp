@@ -96,6 +96,67 @@ TEST_P(TextureRoadTest, RequireHandsOutThePixelsTheGpuRendered) {
 INSTANTIATE_TEST_SUITE_P(BothStrideCases, TextureRoadTest, ::testing::ValuesIn(kRoads),
                          [](const ::testing::TestParamInfo<Road>& road) { return road.param.name; });
 
+// The buffer's bytes past each row's pixels, up to the next row: the allocator's
+// padding, which the CPU reaches only through the lock address.
+class RowPadding {
+public:
+    explicit RowPadding(const Road& r)
+        : rowBytes_(static_cast<size_t>(r.width) * r.bytesPerPixel),
+          pitch_(static_cast<size_t>((r.width + r.strideAlignment - 1) / r.strideAlignment * r.strideAlignment) *
+                 r.bytesPerPixel),
+          rows_(static_cast<size_t>(r.height)) {}
+
+    void mark(uint8_t* buffer) const {
+        for (size_t row = 0; row < rows_; ++row)
+            for (size_t i = rowBytes_; i < pitch_; ++i) buffer[row * pitch_ + i] = markByte(row, i);
+    }
+
+    long changedBytes(const uint8_t* buffer) const {
+        long changed = 0;
+        for (size_t row = 0; row < rows_; ++row)
+            for (size_t i = rowBytes_; i < pitch_; ++i) changed += buffer[row * pitch_ + i] != markByte(row, i) ? 1 : 0;
+        return changed;
+    }
+
+private:
+    // Differs from the pattern in most places, so pixels landing in the padding show.
+    static uint8_t markByte(size_t row, size_t i) { return static_cast<uint8_t>(0xA5 ^ (row * 3 + i)); }
+
+    size_t rowBytes_;
+    size_t pitch_;
+    size_t rows_;
+};
+
+using RowPaddingTest = TextureRoadTest;
+
+TEST_P(RowPaddingTest, ReleaseLeavesTheBuffersRowPaddingAlone) {
+    const Road& r = GetParam();
+    host::setStrideAlignment(r.strideAlignment);
+    const int texture = create(r.width, r.height, r.format);
+    ASSERT_GT(texture, 0);
+    const RowPadding padding(r);
+
+    auto* pixels = static_cast<uint8_t*>(requireBufferByTexId(texture));
+    ASSERT_NE(pixels, nullptr);
+    writePattern(pixels);
+    padding.mark(static_cast<uint8_t*>(host::lastLockAddress()));
+    ASSERT_EQ(releaseBufferByTexId(texture), 1);
+
+    ASSERT_NE(requireBufferByTexId(texture), nullptr);
+    EXPECT_EQ(padding.changedBytes(static_cast<const uint8_t*>(host::lastLockAddress())), 0);
+    releaseBufferByTexId(texture);
+}
+
+std::vector<Road> paddedRoads() {
+    std::vector<Road> padded;
+    for (const Road& road : kRoads)
+        if (!road.strideEqualsWidth) padded.push_back(road);
+    return padded;
+}
+
+INSTANTIATE_TEST_SUITE_P(PaddedRows, RowPaddingTest, ::testing::ValuesIn(paddedRoads()),
+                         [](const ::testing::TestParamInfo<Road>& road) { return road.param.name; });
+
 TEST_F(PlatformTest, NewTextureIsLeftBoundToTexture2D) {
     const int texture = create(16, 16, GL_RGBA);
     ASSERT_GT(texture, 0);
