@@ -10,8 +10,11 @@ set(CMAKE_C_COMPILER ${LUMIVAR_ARM_TRIPLE}-gcc)
 set(CMAKE_CXX_COMPILER ${LUMIVAR_ARM_TRIPLE}-g++)
 set(CMAKE_NM ${LUMIVAR_ARM_TRIPLE}-nm CACHE FILEPATH "")
 
-set(CMAKE_C_FLAGS_INIT "-march=armv7-a -mthumb -mfpu=vfpv3-d16 -mfloat-abi=hard")
-set(CMAKE_CXX_FLAGS_INIT "-march=armv7-a -mthumb -mfpu=vfpv3-d16 -mfloat-abi=hard")
+# -Wno-psabi: GCC notes, at each iterator over doubles passed by value
+# (GoogleTest passes many), that ARM passes it differently since GCC 7.1. That
+# matters only against code built by an older GCC, and nothing here is.
+set(CMAKE_C_FLAGS_INIT "-march=armv7-a -mthumb -mfpu=vfpv3-d16 -mfloat-abi=hard -Wno-psabi")
+set(CMAKE_CXX_FLAGS_INIT "-march=armv7-a -mthumb -mfpu=vfpv3-d16 -mfloat-abi=hard -Wno-psabi")
 
 set(CMAKE_FIND_ROOT_PATH ${LUMIVAR_ARM_SYSROOT})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
