@@ -2,9 +2,8 @@
 // baseline in the same iterations: the zero-copy path against the caller's
 // own write into a heap block, the packed path's fill and write-back each
 // against a memcpy in the same cache state, lookup against the registry's
-// length, and a frame through the library against the same frame written and
-// uploaded with glTexSubImage2D on the system's GLES. Ends with a table of the
-// ratios. --smoke runs every benchmark once and prints no figures.
+// length, all on the host model. Ends with a table of the ratios. Frames on
+// the real driver are frame_bench.cpp's. --smoke runs every benchmark once and prints no figures.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -18,7 +17,6 @@
 
 #include "host.h"
 #include "lumivar.h"
-#include "system_gl.h"
 
 // Counts heap allocations while a benchmark's measured calls run.
 extern "C" void* __libc_malloc(size_t size);
@@ -82,8 +80,6 @@ double median(std::vector<double> values) {
 // What a caller writes into a frame: every byte the same (memset, an upper
 // bound on speed), or a pattern computed per pixel, row by row.
 enum class Writer { memset, pattern };
-
-const char* writerName(Writer writer) { return writer == Writer::memset ? "memset" : "pattern"; }
 
 void writeFrame(Writer writer, uint8_t* pixels, const Shape& shape, int frame) {
     if (writer == Writer::memset) {
@@ -188,80 +184,12 @@ void lookupLastOf(benchmark::State& state, int liveTextures) {
     for (int texture : textures) deleteLumivar(texture);
 }
 
-SystemGl& systemGl() {
-    static SystemGl gl;
-    static const bool opened = gl.open();
-    if (!opened) gl.texSubImage2D = nullptr;
-    return gl;
-}
-
-struct FrameCase {
-    Shape shape;
-    Writer writer;
-    std::string name() const { return shape.name() + "/" + writerName(writer); }
-};
-
-// A whole frame both ways, interleaved in each iteration: written into a CPU
-// array and uploaded with glTexSubImage2D (+ glFinish) on the system's GLES,
-// then written through the library (require + write + release). Reports the
-// ratio upload / library per iteration (its median): above 1, the library is
-// faster.
-void frame(benchmark::State& state, FrameCase c) {
-    SystemGl& gl = systemGl();
-    if (gl.texSubImage2D == nullptr) {
-        state.SkipWithError("no system EGL/GLES 2 context (Mesa, surfaceless)");
-        return;
-    }
-    const Shape& shape = c.shape;
-    GLuint uploaded = 0;
-    gl.genTextures(1, &uploaded);
-    gl.bindTexture(GL_TEXTURE_2D, uploaded);
-    gl.texParameteri(GL_TEXTURE_2D, SystemGl::kTextureMinFilter, SystemGl::kNearest);
-    gl.texImage2D(GL_TEXTURE_2D, 0, GL_RGBA, shape.width, shape.height, 0, GL_RGBA, SystemGl::kUnsignedByte,
-                  nullptr);
-    std::vector<uint8_t> pixels(shape.bytes());
-    quietHostPlatform();
-    const int texture = createLumivar(shape.width, shape.height, GL_RGBA);
-    std::vector<double> ratios;
-    double upload = 0, library = 0;
-    int frame = 0;
-    for (auto _ : state) {
-        ++frame;
-        const Clock::time_point t0 = Clock::now();
-        writeFrame(c.writer, pixels.data(), shape, frame);
-        gl.texSubImage2D(GL_TEXTURE_2D, 0, 0, 0, shape.width, shape.height, GL_RGBA, SystemGl::kUnsignedByte,
-                         pixels.data());
-        gl.finish();
-        const Clock::time_point t1 = Clock::now();
-        writeFrame(c.writer, static_cast<uint8_t*>(requireBufferByTexId(texture)), shape, frame);
-        releaseBufferByTexId(texture);
-        const Clock::time_point t2 = Clock::now();
-        upload += seconds(t0, t1);
-        library += seconds(t1, t2);
-        ratios.push_back(seconds(t0, t1) / seconds(t1, t2));
-        state.SetIterationTime(seconds(t0, t2));
-    }
-    const double iterations = static_cast<double>(state.iterations());
-    state.counters["ratio"] = median(ratios);
-    state.counters["upload_us"] = upload / iterations * 1e6;
-    state.counters["library_us"] = library / iterations * 1e6;
-    state.SetLabel(reinterpret_cast<const char*>(gl.getString(SystemGl::kRenderer)));
-    deleteLumivar(texture);
-    gl.deleteTextures(1, &uploaded);
-}
-
 // --- Registration and the table of ratios ---
 
 const int kZeroCopySides[] = {64, 256, 1024, 4096};
 const Shape kPackedShapes[] = {{1000, 1000, GL_RGBA}, {1918, 1080, GL_RGBA}, {1000, 1000, GL_RGB},
                                {1918, 1080, GL_RGB}};
 const int kLookupCounts[] = {1, 16, 256, 1024, 4096};
-// 1920 is a multiple of the host's row alignment (zero copy); 1918 is not (packed).
-const FrameCase kFrames[] = {{{1920, 1080, GL_RGBA}, Writer::memset},
-                             {{1920, 1080, GL_RGBA}, Writer::pattern},
-                             {{1918, 1080, GL_RGBA}, Writer::memset},
-                             {{1918, 1080, GL_RGBA}, Writer::pattern}};
-
 void registerAll(bool smoke) {
     std::vector<benchmark::internal::Benchmark*> all;
     for (int side : kZeroCopySides)
@@ -272,8 +200,6 @@ void registerAll(bool smoke) {
             benchmark::RegisterBenchmark(("Packed/" + shape.name()).c_str(), packedCopy, shape)->UseManualTime());
     for (int count : kLookupCounts)
         all.push_back(benchmark::RegisterBenchmark(("Lookup/" + std::to_string(count)).c_str(), lookupLastOf, count));
-    for (const FrameCase& c : kFrames)
-        all.push_back(benchmark::RegisterBenchmark(("Frame/" + c.name()).c_str(), frame, c)->UseManualTime());
     for (benchmark::internal::Benchmark* b : all) {
         b->Unit(benchmark::kNanosecond);
         if (smoke) b->Iterations(1);
@@ -356,12 +282,6 @@ void printRatios(const std::map<std::string, Result>& results) {
     printf("  %-34s %8.1f ns with 1 texture, %8.1f ns with %d: %.2f ns per record walked (goal < 10)\n",
            "lookup of the last-created texture", one, many, most, (many - one) / (2.0 * (most - 1)));
 
-    for (const FrameCase& c : kFrames) {
-        const Result r = at("Frame/" + c.name());
-        const std::string label = "frame " + c.name();
-        printf("  %-34s upload %8.1f us, library %8.1f us: upload / library %.2f\n", label.c_str(),
-               r.counter("upload_us"), r.counter("library_us"), r.counter("ratio"));
-    }
 }
 
 }  // namespace

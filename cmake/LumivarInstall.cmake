@@ -20,6 +20,11 @@ if(TARGET lumivar_host_system)
   install(TARGETS lumivar_platform_headers lumivar_host_system lumivar_host_gl EXPORT LumivarTargets
     LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
 endif()
+if(TARGET lumivar_mesa_system)
+  set_target_properties(lumivar_mesa_system lumivar_mesa_gl PROPERTIES INSTALL_RPATH "${lumivar_install_rpath}")
+  install(TARGETS lumivar_platform_headers lumivar_mesa_system lumivar_mesa_gl EXPORT LumivarTargets
+    LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
+endif()
 
 set(lumivar_package_dir ${CMAKE_INSTALL_LIBDIR}/cmake/Lumivar)
 install(EXPORT LumivarTargets NAMESPACE Lumivar:: DESTINATION ${lumivar_package_dir})

@@ -1,32 +1,28 @@
-// What a caller of libLumivar does, on the host platform: make a GL ES
-// context current, create a texture, set its min filter, lock, write, unlock,
-// sample, delete. Once for a width whose buffer stride equals it, and for
-// widths whose stride does not; and once sampling before the filter is set,
-// which shows black. What the GPU sampled in each case is written as a PNG
-// beside this program. Exits non-zero if a texel or a count is wrong.
+// What a caller of libLumivar does, with real EGL and GL ES calls only (here
+// on Mesa's llvmpipe): bring up a display and a context, create a texture,
+// set its min filter, require its pixels, write, release, draw with a small
+// shader sampling the GL_TEXTURE_2D, glFinish before the next require, delete,
+// take the context down. Once for a width whose buffer stride equals it, once
+// for one whose does not, and once drawing before the filter is set, which
+// renders black. What each draw rendered is read back from the framebuffer
+// and written as a PNG beside this program. Exits non-zero if a pixel is wrong.
 #include <png.h>
 #include <unistd.h>
+
+#include <EGL/egl.h>
+#include <GLES2/gl2.h>
+#include <GLES2/gl2ext.h>
 
 #include <climits>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
-#include "host.h"
 #include "lumivar.h"
 
 namespace {
-
-// A gradient under a checkerboard, so a misplaced row or channel shows.
-uint8_t patternByte(int x, int y, int channel, int width, int height) {
-    switch (channel) {
-        case 0: return static_cast<uint8_t>(255 * x / (width > 1 ? width - 1 : 1));
-        case 1: return static_cast<uint8_t>(255 * y / (height > 1 ? height - 1 : 1));
-        case 2: return ((x / 16 + y / 16) % 2) != 0 ? 220 : 40;
-        default: return 255;
-    }
-}
 
 struct Case {
     int width;
@@ -36,33 +32,121 @@ struct Case {
     const char* formatName;
 };
 
+// A gradient under a checkerboard, so a misplaced row or channel shows.
+uint8_t patternByte(int x, int y, int channel, const Case& c) {
+    switch (channel) {
+        case 0: return static_cast<uint8_t>(255 * x / (c.width > 1 ? c.width - 1 : 1));
+        case 1: return static_cast<uint8_t>(255 * y / (c.height > 1 ? c.height - 1 : 1));
+        case 2: return ((x / 16 + y / 16) % 2) != 0 ? 220 : 40;
+        default: return 255;
+    }
+}
+
 void writePattern(const Case& c, uint8_t* pixels) {
     for (int y = 0; y < c.height; ++y)
         for (int x = 0; x < c.width; ++x)
             for (int ch = 0; ch < c.bytesPerPixel; ++ch)
-                pixels[(static_cast<size_t>(y) * c.width + x) * c.bytesPerPixel + ch] =
-                    patternByte(x, y, ch, c.width, c.height);
+                pixels[(static_cast<size_t>(y) * c.width + x) * c.bytesPerPixel + ch] = patternByte(x, y, ch, c);
 }
 
-// Every texel the GPU samples through the texture, as RGBA rows.
-std::vector<uint8_t> sampleTexture(const Case& c, int texture) {
+// --- The caller's own GL: a context, and a draw that samples a texture ---
+
+struct Gl {
+    EGLDisplay display = EGL_NO_DISPLAY;
+    EGLContext context = EGL_NO_CONTEXT;
+    GLuint program = 0;
+    GLuint framebuffer = 0;
+    GLuint colour = 0;
+};
+
+// libLumivar uses the default display, so the caller does too.
+bool bringUpContext(Gl& gl) {
+    gl.display = eglGetDisplay(EGL_DEFAULT_DISPLAY);
+    if (gl.display == EGL_NO_DISPLAY || !eglInitialize(gl.display, nullptr, nullptr)) return false;
+    eglBindAPI(EGL_OPENGL_ES_API);
+    const EGLint configAttribs[] = {EGL_RENDERABLE_TYPE, EGL_OPENGL_ES2_BIT, EGL_NONE};
+    EGLConfig config = nullptr;  // a surfaceless display may offer none: EGL_KHR_no_config_context
+    EGLint count = 0;
+    if (!eglChooseConfig(gl.display, configAttribs, &config, 1, &count) || count < 1) config = nullptr;
+    const EGLint contextAttribs[] = {EGL_CONTEXT_CLIENT_VERSION, 2, EGL_NONE};
+    gl.context = eglCreateContext(gl.display, config, EGL_NO_CONTEXT, contextAttribs);
+    return gl.context != EGL_NO_CONTEXT &&
+           eglMakeCurrent(gl.display, EGL_NO_SURFACE, EGL_NO_SURFACE, gl.context) == EGL_TRUE;
+}
+
+GLuint compile(GLenum type, const char* source) {
+    const GLuint shader = glCreateShader(type);
+    glShaderSource(shader, 1, &source, nullptr);
+    glCompileShader(shader);
+    return shader;
+}
+
+bool buildProgram(Gl& gl) {
+    const GLuint vertex = compile(GL_VERTEX_SHADER,
+                                  "attribute vec2 corner;\n"
+                                  "varying vec2 at;\n"
+                                  "void main() { at = corner * 0.5 + 0.5; gl_Position = vec4(corner, 0.0, 1.0); }\n");
+    const GLuint fragment = compile(GL_FRAGMENT_SHADER,
+                                    "precision highp float;\n"
+                                    "uniform sampler2D image;\n"
+                                    "varying vec2 at;\n"
+                                    "void main() { gl_FragColor = texture2D(image, at); }\n");
+    gl.program = glCreateProgram();
+    glAttachShader(gl.program, vertex);
+    glAttachShader(gl.program, fragment);
+    glBindAttribLocation(gl.program, 0, "corner");
+    glLinkProgram(gl.program);
+    glDeleteShader(vertex);
+    glDeleteShader(fragment);
+    GLint linked = 0;
+    glGetProgramiv(gl.program, GL_LINK_STATUS, &linked);
+    glGenFramebuffers(1, &gl.framebuffer);
+    glGenRenderbuffers(1, &gl.colour);
+    return linked != 0;
+}
+
+// Draws the texture over a framebuffer of its size and reads back what the
+// draw rendered, bottom row first as GL gives it: the texture's row 0.
+std::vector<uint8_t> drawTexture(const Gl& gl, const Case& c, int texture) {
+    glBindRenderbuffer(GL_RENDERBUFFER, gl.colour);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8_OES, c.width, c.height);
+    glBindFramebuffer(GL_FRAMEBUFFER, gl.framebuffer);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, gl.colour);
+    glViewport(0, 0, c.width, c.height);
+    glUseProgram(gl.program);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(texture));
+    glUniform1i(glGetUniformLocation(gl.program, "image"), 0);
+    static const GLfloat corners[] = {-1, -1, 1, -1, -1, 1, 1, 1};
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, corners);
+    glEnableVertexAttribArray(0);
+    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
     std::vector<uint8_t> rgba(static_cast<size_t>(c.width) * c.height * 4);
-    for (int y = 0; y < c.height; ++y)
-        for (int x = 0; x < c.width; ++x)
-            host::sampleTexel(static_cast<GLuint>(texture), x, y, &rgba[(static_cast<size_t>(y) * c.width + x) * 4]);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, c.width, c.height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    glFinish();  // the GPU is done with the texture: the next require may write it
     return rgba;
 }
 
-long countTexelsOtherThan(const Case& c, const std::vector<uint8_t>& sampled, bool black) {
+void takeDownContext(Gl& gl) {
+    glDeleteProgram(gl.program);
+    glDeleteFramebuffers(1, &gl.framebuffer);
+    glDeleteRenderbuffers(1, &gl.colour);
+    eglMakeCurrent(gl.display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    eglDestroyContext(gl.display, gl.context);
+}
+
+// --- Checking and saving what was drawn ---
+
+long countPixelsOtherThan(const Case& c, const std::vector<uint8_t>& drawn, bool black) {
     long other = 0;
     for (int y = 0; y < c.height; ++y) {
         for (int x = 0; x < c.width; ++x) {
-            const uint8_t* texel = &sampled[(static_cast<size_t>(y) * c.width + x) * 4];
+            const uint8_t* pixel = &drawn[(static_cast<size_t>(y) * c.width + x) * 4];
             bool same = true;
             for (int ch = 0; ch < 4 && same; ++ch) {
-                const bool written = ch < c.bytesPerPixel;
-                const uint8_t expected = black ? (ch == 3 ? 255 : 0) : written ? patternByte(x, y, ch, c.width, c.height) : 255;
-                same = texel[ch] == expected;
+                const uint8_t expected = black ? (ch == 3 ? 255 : 0) : ch < c.bytesPerPixel ? patternByte(x, y, ch, c) : 255;
+                same = pixel[ch] == expected;
             }
             if (!same) ++other;
         }
@@ -86,27 +170,23 @@ bool writePng(const Case& c, const std::vector<uint8_t>& rgba, const std::string
     image.height = static_cast<png_uint_32>(c.height);
     image.format = PNG_FORMAT_RGBA;
     const bool written = png_image_write_to_file(&image, path.c_str(), 0, rgba.data(), 0, nullptr) != 0;
-    printf("  wrote what the GPU sampled to %s\n", written ? path.c_str() : "(failed)");
+    printf("  wrote what the draw rendered to %s\n", written ? path.c_str() : "(failed)");
     png_image_free(&image);
     return written;
 }
 
 std::string pngName(const Case& c, const char* suffix) {
-    return "lumivar-demo-" + std::to_string(c.width) + "x" + std::to_string(c.height) + "-" + c.formatName +
-           suffix + ".png";
+    return "lumivar-demo-" + std::to_string(c.width) + "x" + std::to_string(c.height) + "-" + c.formatName + suffix +
+           ".png";
 }
 
-// Locks the texture, writes the pattern into what require hands out, unlocks.
-bool writeThroughTheLibrary(const Case& c, int texture) {
-    auto* pixels = static_cast<uint8_t*>(requireBufferByTexId(texture));
-    if (pixels == nullptr) {
-        printf("  require failed\n");
-        return false;
-    }
-    writePattern(c, pixels);
-    printf("  locked, wrote %d rows of %d bytes at %p, unlocked\n", c.height, c.width * c.bytesPerPixel,
-           static_cast<void*>(pixels));
-    return releaseBufferByTexId(texture) == 1;
+// --- The library's calls ---
+
+int createTexture(const Case& c) {
+    const int texture = createLumivar(c.width, c.height, c.format);
+    if (texture <= 0) printf("  createLumivar failed: %d\n", texture);
+    else printf("  createLumivar gave texture %d\n", texture);
+    return texture;
 }
 
 // The texture was created by the library, so it is bound to GL_TEXTURE_2D.
@@ -115,75 +195,73 @@ void setLinearMinFilter() {
     printf("  set GL_TEXTURE_MIN_FILTER to GL_LINEAR\n");
 }
 
-// The texture's name, or a result <= 0 after saying why.
-int createTexture(const Case& c) {
-    const int texture = createLumivar(c.width, c.height, c.format);
-    if (texture <= 0) printf("  create failed: %d\n", texture);
-    else printf("  created texture %d\n", texture);
-    return texture;
+bool writeThroughTheLibrary(const Case& c, int texture) {
+    auto* pixels = static_cast<uint8_t*>(requireBufferByTexId(texture));
+    if (pixels == nullptr) {
+        printf("  requireBufferByTexId failed\n");
+        return false;
+    }
+    writePattern(c, pixels);
+    printf("  required the pixels, wrote %d rows of %d bytes at %p, released\n", c.height, c.width * c.bytesPerPixel,
+           static_cast<void*>(pixels));
+    return releaseBufferByTexId(texture) == 1;
 }
 
-bool walkOneTexture(const Case& c) {
-    printf("\n%d x %d %s\n", c.width, c.height, c.formatName);
+bool walkOneTexture(const Gl& gl, const Case& c, const char* why) {
+    printf("\n%d x %d %s (%s)\n", c.width, c.height, c.formatName, why);
     const int texture = createTexture(c);
     if (texture <= 0) return false;
     setLinearMinFilter();
     bool ok = writeThroughTheLibrary(c, texture);
-    const std::vector<uint8_t> sampled = sampleTexture(c, texture);
-    const long wrong = countTexelsOtherThan(c, sampled, false);
-    printf("  sampled %ld texels through the texture: %ld wrong\n", static_cast<long>(c.width) * c.height, wrong);
-    ok = writePng(c, sampled, pngName(c, "")) && wrong == 0 && ok;
+    const std::vector<uint8_t> drawn = drawTexture(gl, c, texture);
+    const long wrong = countPixelsOtherThan(c, drawn, false);
+    printf("  drew it: %ld of %ld pixels wrong\n", wrong, static_cast<long>(c.width) * c.height);
+    ok = writePng(c, drawn, pngName(c, "")) && wrong == 0 && ok;
     deleteLumivar(texture);
-    printf("  deleted\n");
+    printf("  deleted; glIsTexture(%d) is %s\n", texture, glIsTexture(static_cast<GLuint>(texture)) ? "true" : "false");
     return ok;
 }
 
-bool walkWithoutTheFilterFirst(const Case& c) {
-    printf("\n%d x %d %s, sampled before its min filter is set\n", c.width, c.height, c.formatName);
+bool walkWithoutTheFilterFirst(const Gl& gl, const Case& c) {
+    printf("\n%d x %d %s, drawn before its min filter is set\n", c.width, c.height, c.formatName);
     const int texture = createTexture(c);
     if (texture <= 0) return false;
     bool ok = writeThroughTheLibrary(c, texture);
-    GLint minFilter = 0;
-    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &minFilter);
-    const std::vector<uint8_t> black = sampleTexture(c, texture);
-    const long notBlack = countTexelsOtherThan(c, black, true);
-    printf("  sampled: %s (%ld texels not black)\n", notBlack == 0 ? "black" : "NOT black", notBlack);
-    printf("  why: GL_TEXTURE_MIN_FILTER is 0x%04x, GL_NEAREST_MIPMAP_LINEAR, GL ES 2's default; the EGL\n"
-           "  image gives the texture level 0 only, so under a mipmap filter it is incomplete, and an\n"
-           "  incomplete texture samples (0, 0, 0, 1). The library sets no texture parameter.\n",
-           static_cast<unsigned>(minFilter));
+    const std::vector<uint8_t> black = drawTexture(gl, c, texture);
+    const long notBlack = countPixelsOtherThan(c, black, true);
+    printf("  drew it: %s (%ld pixels not black)\n", notBlack == 0 ? "black" : "NOT black", notBlack);
+    printf("  why: GL_TEXTURE_MIN_FILTER is still GL_NEAREST_MIPMAP_LINEAR, GL ES's default; the EGL\n"
+           "  image gives the texture level 0 only, so under a mipmap filter it is incomplete and\n"
+           "  samples (0, 0, 0, 1). The library sets no texture parameter.\n");
     ok = writePng(c, black, pngName(c, "-without-min-filter")) && notBlack == 0 && ok;
+    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(texture));
     setLinearMinFilter();
-    const long wrong = countTexelsOtherThan(c, sampleTexture(c, texture), false);
-    printf("  sampled again: %ld texels wrong\n", wrong);
+    const long wrong = countPixelsOtherThan(c, drawTexture(gl, c, texture), false);
+    printf("  drew it again: %ld pixels wrong\n", wrong);
     deleteLumivar(texture);
     printf("  deleted\n");
     return ok && wrong == 0;
 }
 
-bool nothingLeftAlive() {
-    const host::Counts c = host::counts();
-    printf("\nalive now: %d buffers, %d images, %d texture names, %d locked; %d locks, %d unlocks\n",
-           c.liveBuffers, c.liveImages, c.liveTextures, c.lockedBuffers, c.lockCalls, c.unlockCalls);
-    return c.liveBuffers == 0 && c.liveImages == 0 && c.liveTextures == 0 && c.lockedBuffers == 0 &&
-           c.lockCalls == c.unlockCalls;
-}
-
 }  // namespace
 
 int main() {
-    host::makeContextCurrent(true);  // on a device: eglMakeCurrent with a GL ES 2 context
-    host::setTracing(false);
-    printf("libLumivar demo on the host platform (buffer rows padded to %d pixels)\n",
-           host::strideAlignment());
-    printf("stride == width: 640 is a multiple of the row alignment, so the caller writes the buffer itself\n");
-    printf("stride != width: 100 is not, so the caller writes a packed copy that unlock carries back\n");
+    // This machine has no window system: Mesa's default display is its
+    // surfaceless one when EGL_PLATFORM says so. A device needs no such line.
+    setenv("EGL_PLATFORM", "surfaceless", 0);
+    Gl gl;
+    if (!bringUpContext(gl) || !buildProgram(gl)) {
+        printf("no GL ES 2 context on the default display\n");
+        return 1;
+    }
+    printf("libLumivar demo on %s (GL_RENDERER), %s\n", reinterpret_cast<const char*>(glGetString(GL_RENDERER)),
+           reinterpret_cast<const char*>(glGetString(GL_VERSION)));
 
-    bool ok = walkOneTexture({640, 480, GL_RGBA, 4, "rgba"});
-    ok = walkOneTexture({100, 75, GL_RGBA, 4, "rgba"}) && ok;
-    ok = walkOneTexture({100, 75, GL_RGB, 3, "rgb"}) && ok;
-    ok = walkWithoutTheFilterFirst({160, 120, GL_RGBA, 4, "rgba"}) && ok;
-    ok = nothingLeftAlive() && ok;
-    printf("\n%s\n", ok ? "all texels as expected; nothing left alive" : "FAILED");
+    bool ok = walkOneTexture(gl, {640, 480, GL_RGBA, 4, "rgba"}, "stride == width: the caller writes the texture's own memory");
+    ok = walkOneTexture(gl, {100, 75, GL_RGBA, 4, "rgba"}, "stride != width: the caller writes a packed copy that release carries back") && ok;
+    ok = walkOneTexture(gl, {100, 75, GL_RGB, 3, "rgb"}, "3-byte pixels") && ok;
+    ok = walkWithoutTheFilterFirst(gl, {160, 120, GL_RGBA, 4, "rgba"}) && ok;
+    takeDownContext(gl);
+    printf("\n%s\n", ok ? "every pixel drawn as written" : "FAILED");
     return ok ? 0 : 1;
 }

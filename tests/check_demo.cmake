@@ -1,17 +1,21 @@
-# Runs the demo: it must exit 0, and every PNG it says it wrote must be one.
+# Runs the demo: it must exit 0, name the GL renderer it drew with, and every
+# PNG it says it wrote must be one.
 # Run as: cmake -DDEMO=... -P check_demo.cmake
 execute_process(COMMAND ${DEMO} RESULT_VARIABLE status OUTPUT_VARIABLE output)
 message("${output}")
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "the demo exited with ${status}")
 endif()
-string(REGEX MATCHALL "wrote what the GPU sampled to [^\n]+" lines "${output}")
+if(NOT output MATCHES "demo on [^\n]+ \\(GL_RENDERER\\)")
+  message(FATAL_ERROR "the demo did not name the GL renderer")
+endif()
+string(REGEX MATCHALL "wrote what the draw rendered to [^\n]+" lines "${output}")
 list(LENGTH lines count)
 if(count LESS 4)
   message(FATAL_ERROR "the demo reported ${count} PNG files, not 4")
 endif()
 foreach(line IN LISTS lines)
-  string(REPLACE "wrote what the GPU sampled to " "" path "${line}")
+  string(REPLACE "wrote what the draw rendered to " "" path "${line}")
   file(READ ${path} signature LIMIT 8 HEX)
   if(NOT signature STREQUAL "89504e470d0a1a0a")
     message(FATAL_ERROR "${path} is not a PNG file")

@@ -1,7 +1,9 @@
-# Installs the build into a fresh prefix, builds tests/consumer against it with
-# the same toolchain, and runs it (under the emulator when cross compiling).
+# Installs the build into a fresh prefix, builds a consumer (tests/consumer
+# unless CONSUMER names another folder) against it with the same toolchain,
+# and runs it (under the emulator when cross compiling).
 # Run as: cmake -DBUILD_DIR=... -DSOURCE_DIR=... -DWORK_DIR=... -DC_COMPILER=...
-#         [-DTOOLCHAIN=...] [-DEMULATOR=a|b|c] [-DLINK_FLAGS=...] -P check_installed_consumer.cmake
+#         [-DCONSUMER=...] [-DTOOLCHAIN=...] [-DEMULATOR=a|b|c] [-DLINK_FLAGS=...]
+#         -P check_installed_consumer.cmake
 function(run)
   execute_process(COMMAND ${ARGN} RESULT_VARIABLE status)
   if(NOT status EQUAL 0)
@@ -10,10 +12,13 @@ function(run)
   endif()
 endfunction()
 
+if(NOT CONSUMER)
+  set(CONSUMER ${SOURCE_DIR}/tests/consumer)
+endif()
 file(REMOVE_RECURSE ${WORK_DIR})
 set(prefix ${WORK_DIR}/prefix)
 run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
-set(configure_args -S ${SOURCE_DIR}/tests/consumer -B ${WORK_DIR}/build -DCMAKE_PREFIX_PATH=${prefix}
+set(configure_args -S ${CONSUMER} -B ${WORK_DIR}/build -DCMAKE_PREFIX_PATH=${prefix}
   -DCMAKE_C_COMPILER=${C_COMPILER})
 if(LINK_FLAGS)  # set only when needed: it would replace the toolchain's own
   list(APPEND configure_args "-DCMAKE_EXE_LINKER_FLAGS=${LINK_FLAGS}")

@@ -1,0 +1,151 @@
+// The three entry points libLumivar links that Mesa hands out only through
+// eglGetProcAddress, defined here and linked ahead of Mesa's libEGL and
+// libGLESv2. Mesa has no Android native-buffer target, so
+// eglCreateImageKHR(EGL_NATIVE_BUFFER_ANDROID) is made here from what Mesa
+// does have: the buffer's device memory is imported into the current context
+// (GL_EXT_memory_object_fd) as the linear storage of a texture, and Mesa's
+// own eglCreateImageKHR makes an EGL_GL_TEXTURE_2D_KHR image of it. The image
+// holds that texture's storage, so the texture name is deleted at once; the
+// memory object is not (llvmpipe unmaps the memory with it) and goes with the
+// image. Everything else is Mesa's.
+#include <map>
+
+#include <unistd.h>
+
+#include <EGL/egl.h>
+#include <EGL/eglext.h>
+#include <GLES2/gl2.h>
+#include <GLES2/gl2ext.h>
+
+#include "between_pieces.h"
+
+namespace {
+
+template <typename Function>
+Function resolve(const char* name) {
+    static_assert(sizeof(Function) == sizeof(__eglMustCastToProperFunctionPointerType), "a function pointer");
+    return reinterpret_cast<Function>(eglGetProcAddress(name));
+}
+
+struct Mesa {
+    PFNEGLCREATEIMAGEKHRPROC createImage = resolve<PFNEGLCREATEIMAGEKHRPROC>("eglCreateImageKHR");
+    PFNEGLDESTROYIMAGEKHRPROC destroyImage = resolve<PFNEGLDESTROYIMAGEKHRPROC>("eglDestroyImageKHR");
+    PFNGLEGLIMAGETARGETTEXTURE2DOESPROC imageTargetTexture =
+        resolve<PFNGLEGLIMAGETARGETTEXTURE2DOESPROC>("glEGLImageTargetTexture2DOES");
+    PFNGLCREATEMEMORYOBJECTSEXTPROC createMemoryObjects =
+        resolve<PFNGLCREATEMEMORYOBJECTSEXTPROC>("glCreateMemoryObjectsEXT");
+    PFNGLDELETEMEMORYOBJECTSEXTPROC deleteMemoryObjects =
+        resolve<PFNGLDELETEMEMORYOBJECTSEXTPROC>("glDeleteMemoryObjectsEXT");
+    PFNGLIMPORTMEMORYFDEXTPROC importMemoryFd = resolve<PFNGLIMPORTMEMORYFDEXTPROC>("glImportMemoryFdEXT");
+    PFNGLTEXSTORAGEMEM2DEXTPROC texStorageMem2D = resolve<PFNGLTEXSTORAGEMEM2DEXTPROC>("glTexStorageMem2DEXT");
+
+    bool canImport() const {
+        return createImage != nullptr && createMemoryObjects != nullptr && deleteMemoryObjects != nullptr &&
+               importMemoryFd != nullptr && texStorageMem2D != nullptr;
+    }
+};
+
+// Resolved at the first call, when a display is up.
+const Mesa& mesaEntryPoints() {
+    static const Mesa entryPoints;
+    return entryPoints;
+}
+
+// What stands behind each image made here. The image holds one reference to
+// its native buffer, as a device's EGL does.
+struct NativeImage {
+    ANativeWindowBuffer* buffer;
+    EGLContext context;  // where the memory object lives
+    GLuint memoryObject;
+};
+
+std::map<EGLImageKHR, NativeImage>& nativeImages() {
+    static std::map<EGLImageKHR, NativeImage> images;
+    return images;
+}
+
+// Deleted where it was imported; in another context it lives on until its
+// own context is destroyed.
+void releaseMemoryObject(const Mesa& mesa, const NativeImage& image) {
+    if (eglGetCurrentContext() == image.context) mesa.deleteMemoryObjects(1, &image.memoryObject);
+}
+
+// A texture whose level 0 is the buffer's memory, imported as *memoryObject,
+// laid out linearly at llvmpipe's pitch; 0 (nothing left) on failure. Leaves
+// GL_TEXTURE_2D bound to it.
+GLuint textureOverMemory(const Mesa& mesa, const ANativeWindowBuffer& buffer, const mesa::DeviceMemory& memory,
+                         GLuint* memoryObject) {
+    const int fd = dup(memory.fd);  // the import takes the descriptor it is given
+    if (fd < 0) return 0;
+    mesa.createMemoryObjects(1, memoryObject);
+    mesa.importMemoryFd(*memoryObject, memory.bytes, GL_HANDLE_TYPE_OPAQUE_FD_EXT, fd);
+    GLuint texture = 0;
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_TILING_EXT, GL_LINEAR_TILING_EXT);
+    mesa.texStorageMem2D(GL_TEXTURE_2D, 1, GL_RGBA8_OES, buffer.width, buffer.height, *memoryObject, 0);
+    if (glGetError() == GL_NO_ERROR) return texture;
+    glDeleteTextures(1, &texture);
+    mesa.deleteMemoryObjects(1, memoryObject);
+    return 0;
+}
+
+EGLImageKHR imageOfNativeBuffer(EGLDisplay display, EGLClientBuffer clientBuffer) {
+    const Mesa& mesa = mesaEntryPoints();
+    auto* buffer = static_cast<ANativeWindowBuffer*>(clientBuffer);
+    mesa::DeviceMemory memory{};
+    const EGLContext context = eglGetCurrentContext();
+    if (!mesa.canImport() || context == EGL_NO_CONTEXT || !mesa::deviceMemory(buffer, &memory))
+        return EGL_NO_IMAGE_KHR;
+
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    GLint callersTexture = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &callersTexture);
+    GLuint memoryObject = 0;
+    const GLuint texture = textureOverMemory(mesa, *buffer, memory, &memoryObject);
+    EGLImageKHR image = EGL_NO_IMAGE_KHR;
+    if (texture != 0) {
+        const EGLint attributes[] = {EGL_GL_TEXTURE_LEVEL_KHR, 0, EGL_IMAGE_PRESERVED_KHR, EGL_TRUE, EGL_NONE};
+        image = mesa.createImage(display, context, EGL_GL_TEXTURE_2D_KHR,
+                                 reinterpret_cast<EGLClientBuffer>(static_cast<uintptr_t>(texture)), attributes);
+        glDeleteTextures(1, &texture);  // the image holds the storage
+    }
+    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(callersTexture));
+    if (image == EGL_NO_IMAGE_KHR) {
+        if (texture != 0) mesa.deleteMemoryObjects(1, &memoryObject);
+        return EGL_NO_IMAGE_KHR;
+    }
+    buffer->common.incRef(&buffer->common);
+    nativeImages().emplace(image, NativeImage{buffer, context, memoryObject});
+    mesa::countImage(+1);
+    return image;
+}
+
+}  // namespace
+
+extern "C" EGLImageKHR eglCreateImageKHR(EGLDisplay dpy, EGLContext ctx, EGLenum target, EGLClientBuffer buffer,
+                                         const EGLint* attrib_list) {
+    if (target == EGL_NATIVE_BUFFER_ANDROID) return imageOfNativeBuffer(dpy, buffer);
+    const Mesa& mesa = mesaEntryPoints();
+    return mesa.createImage == nullptr ? EGL_NO_IMAGE_KHR : mesa.createImage(dpy, ctx, target, buffer, attrib_list);
+}
+
+extern "C" EGLBoolean eglDestroyImageKHR(EGLDisplay dpy, EGLImageKHR image) {
+    const Mesa& mesa = mesaEntryPoints();
+    const EGLBoolean destroyed = mesa.destroyImage == nullptr ? EGL_FALSE : mesa.destroyImage(dpy, image);
+    const auto found = nativeImages().find(image);
+    if (destroyed == EGL_TRUE && found != nativeImages().end()) {
+        ANativeWindowBuffer* buffer = found->second.buffer;
+        releaseMemoryObject(mesa, found->second);
+        nativeImages().erase(found);
+        mesa::countImage(-1);
+        buffer->common.decRef(&buffer->common);
+    }
+    return destroyed;
+}
+
+extern "C" void glEGLImageTargetTexture2DOES(GLenum target, GLeglImageOES image) {
+    const Mesa& mesa = mesaEntryPoints();
+    if (mesa.imageTargetTexture != nullptr) mesa.imageTargetTexture(target, image);
+}

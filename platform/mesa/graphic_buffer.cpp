@@ -1,0 +1,338 @@
+// Graphics buffers for Mesa's software GL (llvmpipe), on the platform's real
+// RefBase. The pixels are device memory of Mesa's Vulkan driver (lavapipe),
+// allocated exportable as an OPAQUE_FD: llvmpipe imports only memory Mesa's
+// own allocator made. Rows lie at the pitch llvmpipe gives a linear RGBA8
+// texture of the buffer's width, so the texture made over this memory reads
+// the rows where the CPU wrote them.
+//
+// The CPU's view (the Vulkan mapping) is PROT_NONE except between a
+// successful lock() and its unlock(); GL maps the memory on its own, so what
+// the driver reads is unaffected.
+//
+// llvmpipe has no 3-byte texel. An RGB_888 buffer therefore hands the CPU
+// rows of 3-byte pixels in memory of its own, and unlock() widens them into
+// the 4-byte device memory (alpha 255): one copy, at unlock. RGBA_8888 is
+// written in place.
+#include <ui/GraphicBuffer.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <vulkan/vulkan.h>
+
+#include "between_pieces.h"
+#include "mesa.h"
+
+namespace {
+
+// One Vulkan device for every buffer of the process, made at the first
+// allocation and destroyed at exit.
+class Lavapipe {
+public:
+    static Lavapipe& instance() {
+        static Lavapipe lavapipe;
+        return lavapipe;
+    }
+
+    bool ready() const { return device_ != VK_NULL_HANDLE; }
+
+    // Host-visible, exportable memory, mapped; VK_NULL_HANDLE on failure.
+    VkDeviceMemory allocate(size_t bytes, void** mapping, int* fd) {
+        VkExportMemoryAllocateInfo exportInfo{VK_STRUCTURE_TYPE_EXPORT_MEMORY_ALLOCATE_INFO, nullptr,
+                                              VK_EXTERNAL_MEMORY_HANDLE_TYPE_OPAQUE_FD_BIT};
+        VkMemoryAllocateInfo info{VK_STRUCTURE_TYPE_MEMORY_ALLOCATE_INFO, &exportInfo, bytes, memoryType_};
+        VkDeviceMemory memory = VK_NULL_HANDLE;
+        if (vkAllocateMemory(device_, &info, nullptr, &memory) != VK_SUCCESS) return VK_NULL_HANDLE;
+        VkMemoryGetFdInfoKHR fdInfo{VK_STRUCTURE_TYPE_MEMORY_GET_FD_INFO_KHR, nullptr, memory,
+                                    VK_EXTERNAL_MEMORY_HANDLE_TYPE_OPAQUE_FD_BIT};
+        if (vkMapMemory(device_, memory, 0, VK_WHOLE_SIZE, 0, mapping) != VK_SUCCESS ||
+            getMemoryFd_(device_, &fdInfo, fd) != VK_SUCCESS) {
+            vkFreeMemory(device_, memory, nullptr);  // unmaps too
+            return VK_NULL_HANDLE;
+        }
+        return memory;
+    }
+
+    void free(VkDeviceMemory memory) { vkFreeMemory(device_, memory, nullptr); }
+
+private:
+    Lavapipe() {
+        if (!createInstance() || !choosePhysicalDevice() || !createDevice()) destroy();
+    }
+    ~Lavapipe() { destroy(); }
+
+    bool createInstance() {
+        VkApplicationInfo app{VK_STRUCTURE_TYPE_APPLICATION_INFO, nullptr, "lumivar", 1, nullptr, 0,
+                              VK_API_VERSION_1_1};
+        VkInstanceCreateInfo info{VK_STRUCTURE_TYPE_INSTANCE_CREATE_INFO, nullptr, 0, &app, 0, nullptr, 0, nullptr};
+        return vkCreateInstance(&info, nullptr, &instance_) == VK_SUCCESS;
+    }
+
+    // The CPU device (lavapipe), with a host-visible coherent memory type.
+    bool choosePhysicalDevice() {
+        VkPhysicalDevice devices[8];
+        uint32_t count = 8;
+        if (vkEnumeratePhysicalDevices(instance_, &count, devices) < 0) return false;
+        for (uint32_t i = 0; i < count; ++i) {
+            VkPhysicalDeviceProperties properties;
+            vkGetPhysicalDeviceProperties(devices[i], &properties);
+            if (properties.deviceType != VK_PHYSICAL_DEVICE_TYPE_CPU) continue;
+            if (!findMemoryType(devices[i])) continue;
+            physical_ = devices[i];
+            return true;
+        }
+        return false;
+    }
+
+    bool findMemoryType(VkPhysicalDevice physical) {
+        const VkMemoryPropertyFlags wanted =
+            VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT;
+        VkPhysicalDeviceMemoryProperties memory;
+        vkGetPhysicalDeviceMemoryProperties(physical, &memory);
+        for (uint32_t type = 0; type < memory.memoryTypeCount; ++type) {
+            if ((memory.memoryTypes[type].propertyFlags & wanted) != wanted) continue;
+            memoryType_ = type;
+            return true;
+        }
+        return false;
+    }
+
+    bool createDevice() {
+        const float priority = 1.0f;
+        VkDeviceQueueCreateInfo queue{VK_STRUCTURE_TYPE_DEVICE_QUEUE_CREATE_INFO, nullptr, 0, 0, 1, &priority};
+        const char* extensions[] = {VK_KHR_EXTERNAL_MEMORY_FD_EXTENSION_NAME};
+        VkDeviceCreateInfo info{VK_STRUCTURE_TYPE_DEVICE_CREATE_INFO, nullptr, 0, 1, &queue, 0, nullptr,
+                                1, extensions, nullptr};
+        if (vkCreateDevice(physical_, &info, nullptr, &device_) != VK_SUCCESS) return false;
+        getMemoryFd_ = reinterpret_cast<PFN_vkGetMemoryFdKHR>(vkGetDeviceProcAddr(device_, "vkGetMemoryFdKHR"));
+        return getMemoryFd_ != nullptr;
+    }
+
+    void destroy() {
+        if (device_ != VK_NULL_HANDLE) vkDestroyDevice(device_, nullptr);
+        if (instance_ != VK_NULL_HANDLE) vkDestroyInstance(instance_, nullptr);
+        device_ = VK_NULL_HANDLE;
+        instance_ = VK_NULL_HANDLE;
+    }
+
+    VkInstance instance_ = VK_NULL_HANDLE;
+    VkPhysicalDevice physical_ = VK_NULL_HANDLE;
+    VkDevice device_ = VK_NULL_HANDLE;
+    uint32_t memoryType_ = 0;
+    PFN_vkGetMemoryFdKHR getMemoryFd_ = nullptr;
+};
+
+mesa::Counts gCounts;
+
+uint64_t alignUp(uint64_t value, uint64_t alignment) { return (value + alignment - 1) / alignment * alignment; }
+
+size_t pageSize() { return static_cast<size_t>(sysconf(_SC_PAGESIZE)); }
+
+// The whole pages holding [address, address + bytes).
+int protectPages(void* address, size_t bytes, int protection) {
+    const uintptr_t page = pageSize();
+    const uintptr_t start = reinterpret_cast<uintptr_t>(address) / page * page;
+    const uintptr_t end = alignUp(reinterpret_cast<uintptr_t>(address) + bytes, page);
+    return mprotect(reinterpret_cast<void*>(start), end - start, protection);
+}
+
+// The 4-byte rows of a 3-byte buffer: what the GPU samples.
+void widenRows(const uint8_t* packed, uint8_t* wide, size_t strideBytes3, size_t strideBytes4, uint32_t width,
+               uint32_t height) {
+    for (uint32_t y = 0; y < height; ++y) {
+        const uint8_t* src = packed + y * strideBytes3;
+        uint8_t* dst = wide + y * strideBytes4;
+        for (uint32_t x = 0; x < width; ++x) {
+            dst[4 * x] = src[3 * x];
+            dst[4 * x + 1] = src[3 * x + 1];
+            dst[4 * x + 2] = src[3 * x + 2];
+            dst[4 * x + 3] = 255;
+        }
+    }
+}
+
+}  // namespace
+
+namespace mesa {
+
+int driverStride(int width) {
+    return static_cast<int>(alignUp(alignUp(static_cast<uint64_t>(width), 4) * 4, 64) / 4);
+}
+
+Counts counts() { return gCounts; }
+
+void countImage(int delta) { gCounts.liveImages += delta; }
+
+bool deviceMemory(const ANativeWindowBuffer* buffer, DeviceMemory* memory) {
+    const native_handle_t* handle = buffer == nullptr ? nullptr : buffer->handle;
+    if (handle == nullptr || handle->numFds != 1 || handle->numInts != kHandleInts) return false;
+    const int* ints = handle->data + handle->numFds;
+    memory->fd = handle->data[0];
+    memory->bytes = static_cast<size_t>(static_cast<uint32_t>(ints[kMemoryBytesLow])) |
+                    static_cast<size_t>(static_cast<uint64_t>(static_cast<uint32_t>(ints[kMemoryBytesHigh])) << 32);
+    return true;
+}
+
+}  // namespace mesa
+
+namespace android {
+
+struct GraphicBuffer::Storage {
+    status_t status = NO_MEMORY;
+    VkDeviceMemory memory = VK_NULL_HANDLE;
+    size_t memoryBytes = 0;
+    uint8_t* deviceView = nullptr;  // the Vulkan mapping
+    uint8_t* packedRgb = nullptr;   // RGB_888 only: the CPU's 3-byte rows
+    size_t packedRgbBytes = 0;
+    native_handle_t* handle = nullptr;
+    bool locked = false;
+
+    uint8_t* cpuView() const { return packedRgb != nullptr ? packedRgb : deviceView; }
+    size_t cpuViewBytes() const { return packedRgb != nullptr ? packedRgbBytes : memoryBytes; }
+};
+
+namespace {
+
+GraphicBuffer* owner(android_native_base_t* base) {
+    return static_cast<GraphicBuffer*>(reinterpret_cast<ANativeWindowBuffer*>(base));
+}
+void nativeIncRef(android_native_base_t* base) { owner(base)->incStrong(base); }
+void nativeDecRef(android_native_base_t* base) { owner(base)->decStrong(base); }
+
+native_handle_t* newHandle(int fd, size_t bytes) {
+    const size_t size = sizeof(native_handle_t) + sizeof(int) * (1 + mesa::kHandleInts);
+    auto* handle = static_cast<native_handle_t*>(calloc(1, size));
+    if (handle == nullptr) return nullptr;
+    handle->version = sizeof(native_handle_t);
+    handle->numFds = 1;
+    handle->numInts = mesa::kHandleInts;
+    handle->data[0] = fd;
+    handle->data[1 + mesa::kMemoryBytesLow] = static_cast<int>(static_cast<uint32_t>(bytes));
+    handle->data[1 + mesa::kMemoryBytesHigh] = static_cast<int>(static_cast<uint32_t>(uint64_t{bytes} >> 32));
+    return handle;
+}
+
+// The 3-byte rows the CPU writes for an RGB_888 buffer, at the same stride.
+bool mapPackedRgb(GraphicBuffer::Storage& s, uint64_t stride, uint64_t height) {
+    s.packedRgbBytes = static_cast<size_t>(alignUp(stride * 3 * height, pageSize()));
+    void* pages = mmap(nullptr, s.packedRgbBytes, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (pages == MAP_FAILED) return false;
+    s.packedRgb = static_cast<uint8_t*>(pages);
+    return true;
+}
+
+// Sets the stride and allocates the pixels; the stride stays 0 on failure.
+status_t allocate(ANativeWindowBuffer& n, GraphicBuffer::Storage& s) {
+    const bool rgb = n.format == PIXEL_FORMAT_RGB_888;
+    if (n.width <= 0 || n.height <= 0 || (!rgb && n.format != PIXEL_FORMAT_RGBA_8888)) return BAD_VALUE;
+    const uint64_t stride = static_cast<uint64_t>(mesa::driverStride(n.width));
+    const uint64_t bytes = stride * 4 * alignUp(static_cast<uint64_t>(n.height), 4);  // < 2^31 * 4 * 2^31
+    if (stride > INT32_MAX || bytes > SIZE_MAX / 2) return NO_MEMORY;
+    Lavapipe& lavapipe = Lavapipe::instance();
+    if (!lavapipe.ready()) return NO_INIT;
+
+    void* mapping = nullptr;
+    int fd = -1;
+    s.memory = lavapipe.allocate(static_cast<size_t>(bytes), &mapping, &fd);
+    if (s.memory == VK_NULL_HANDLE) return NO_MEMORY;
+    s.memoryBytes = static_cast<size_t>(bytes);
+    s.deviceView = static_cast<uint8_t*>(mapping);
+    s.handle = newHandle(fd, s.memoryBytes);
+    if (s.handle == nullptr) {
+        close(fd);
+        return NO_MEMORY;
+    }
+    if (rgb) {
+        if (!mapPackedRgb(s, stride, static_cast<uint64_t>(n.height))) return NO_MEMORY;
+        for (size_t i = 3; i < s.memoryBytes; i += 4) s.deviceView[i] = 255;  // opaque until written
+    }
+    if (protectPages(s.deviceView, s.memoryBytes, PROT_NONE) != 0) return NO_MEMORY;
+    n.stride = static_cast<int>(stride);
+    return NO_ERROR;
+}
+
+void release(GraphicBuffer::Storage& s) {
+    if (s.packedRgb != nullptr) munmap(s.packedRgb, s.packedRgbBytes);
+    if (s.handle != nullptr) {
+        close(s.handle->data[0]);
+        free(s.handle);
+    }
+    if (s.memory != VK_NULL_HANDLE) {
+        protectPages(s.deviceView, s.memoryBytes, PROT_READ | PROT_WRITE);  // the driver's own header may share a page
+        Lavapipe::instance().free(s.memory);
+    }
+}
+
+int toInt(uint32_t value) { return value > INT32_MAX ? -1 : static_cast<int>(value); }
+
+}  // namespace
+
+uint32_t bytesPerPixel(PixelFormat format) {
+    switch (format) {
+        case PIXEL_FORMAT_RGBA_8888:
+        case PIXEL_FORMAT_RGBX_8888:
+        case PIXEL_FORMAT_BGRA_8888: return 4;
+        case PIXEL_FORMAT_RGB_888: return 3;
+        case PIXEL_FORMAT_RGB_565: return 2;
+        default: return 0;
+    }
+}
+
+GraphicBuffer::GraphicBuffer(uint32_t inWidth, uint32_t inHeight, PixelFormat inFormat, uint32_t inUsage,
+                             std::string /*requestorName*/)
+    : ANativeWindowBuffer(), mStorage(new Storage) {
+    common.incRef = nativeIncRef;
+    common.decRef = nativeDecRef;
+    width = toInt(inWidth);
+    height = toInt(inHeight);
+    format = inFormat;
+    usage = inUsage;
+    usage_deprecated = static_cast<int>(inUsage);
+    layerCount = 1;
+    mStorage->status = allocate(*this, *mStorage);
+    handle = mStorage->status == NO_ERROR ? mStorage->handle : nullptr;
+    ++gCounts.liveBuffers;
+}
+
+GraphicBuffer::~GraphicBuffer() {
+    if (mStorage->locked) --gCounts.lockedBuffers;
+    release(*mStorage);
+    delete mStorage;
+    --gCounts.liveBuffers;
+}
+
+status_t GraphicBuffer::initCheck() const { return mStorage->status; }
+
+ANativeWindowBuffer* GraphicBuffer::getNativeBuffer() const { return const_cast<GraphicBuffer*>(this); }
+
+status_t GraphicBuffer::lock(uint32_t inUsage, void** vaddr) {
+    Storage& s = *mStorage;
+    if (s.status != NO_ERROR) return s.status;
+    if (s.locked) return INVALID_OPERATION;
+    if ((inUsage & USAGE_SOFTWARE_MASK) == 0) return BAD_VALUE;
+    if (protectPages(s.cpuView(), s.cpuViewBytes(), PROT_READ | PROT_WRITE) != 0) return NO_MEMORY;
+    s.locked = true;
+    ++gCounts.lockedBuffers;
+    *vaddr = s.cpuView();
+    return NO_ERROR;
+}
+
+status_t GraphicBuffer::unlock() {
+    Storage& s = *mStorage;
+    if (!s.locked) return INVALID_OPERATION;
+    if (s.packedRgb != nullptr) {
+        protectPages(s.deviceView, s.memoryBytes, PROT_READ | PROT_WRITE);
+        const size_t strideBytes = static_cast<size_t>(stride);
+        widenRows(s.packedRgb, s.deviceView, strideBytes * 3, strideBytes * 4, getWidth(), getHeight());
+        protectPages(s.deviceView, s.memoryBytes, PROT_NONE);
+    }
+    protectPages(s.cpuView(), s.cpuViewBytes(), PROT_NONE);
+    s.locked = false;
+    --gCounts.lockedBuffers;
+    return NO_ERROR;
+}
+
+}  // namespace android
