@@ -68,10 +68,18 @@ const Failure kFailures[] = {
      LUMIVAR_OUT_OF_MEMORY, ANDROID_LOG_DEBUG, "Record allocation failed.\n", kTeardownWithTexture, true},
 };
 
+// On the NDK's AHardwareBuffer the platform builds the GraphicBuffer object,
+// so the library has none of its own to fail.
+bool onlyTheGraphicBufferBuildHas(const Failure& failure) {
+    return std::string(failure.name) == "BufferObjectCannotBeAllocated";
+}
+
 class CreationFailureTest : public PlatformTest, public ::testing::WithParamInterface<Failure> {};
 
 TEST_P(CreationFailureTest, ReturnsItsCodeLogsItsLineAndLeavesNothingBehind) {
     const Failure& f = GetParam();
+    if (kHardwareBufferBuild && onlyTheGraphicBufferBuildHas(f))
+        GTEST_SKIP() << "the AHardwareBuffer build allocates no buffer object itself";
     if (f.needsHeapControl && !heap::controlled())
         GTEST_SKIP() << "AddressSanitizer or valgrind owns the heap; this program cannot make it fail";
     const int witness = create(8, 8, GL_RGBA);  // texture 1, buffer #1, image #1
