@@ -16,8 +16,10 @@ install(TARGETS Lumivar EXPORT LumivarTargets
   INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 install(FILES ${PROJECT_SOURCE_DIR}/include/lumivar.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 if(TARGET lumivar_host_system)
-  set_target_properties(lumivar_host_system lumivar_host_gl PROPERTIES INSTALL_RPATH "${lumivar_install_rpath}")
-  install(TARGETS lumivar_platform_headers lumivar_host_system lumivar_host_gl EXPORT LumivarTargets
+  set_target_properties(lumivar_host_system lumivar_host_nativewindow lumivar_host_gl PROPERTIES
+    INSTALL_RPATH "${lumivar_install_rpath}")
+  install(TARGETS lumivar_platform_headers lumivar_nativewindow_headers lumivar_host_system
+    lumivar_host_nativewindow lumivar_host_gl EXPORT LumivarTargets
     LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
 endif()
 if(TARGET lumivar_mesa_system)

@@ -15,8 +15,8 @@
 #include <GLES2/gl2.h>
 #include <GLES2/gl2ext.h>
 #include <android/log.h>
-#include <hardware/gralloc.h>
-#include <ui/GraphicBuffer.h>
+
+#include "graphics_buffer.h"  // the build's kind of graphics buffer
 
 // ---------------------------------------------------------------------------
 // The record and the registry
@@ -26,8 +26,8 @@
 // owns: the packed copy, the GL name, the EGL image and one buffer reference.
 struct _Lumivar {
     int32_t texId;                                    // -1 until glGenTextures named it
-    android::sp<android::GraphicBuffer> graphicBuffer;
-    ANativeWindowBuffer* nativeBuffer;
+    buffer::Reference graphicBuffer;
+    buffer::ClientBuffer nativeBuffer;
     EGLImageKHR eglImage;
     bool locked;
     uint8_t* bufferAddr;   // row 0 while locked; null after creation and unlock, and
@@ -58,15 +58,13 @@ Registry::iterator findRecord(int texId) {
 // Creation
 // ---------------------------------------------------------------------------
 
-constexpr android::PixelFormat kUnsupportedFormat = android::PIXEL_FORMAT_UNKNOWN;
-constexpr uint32_t kBufferUsage = GRALLOC_USAGE_HW_TEXTURE | GRALLOC_USAGE_SW_WRITE_RARELY;  // 0x120
-constexpr uint32_t kLockUsage = GRALLOC_USAGE_SW_WRITE_OFTEN;                                // 0x30
+constexpr buffer::PixelFormat kUnsupportedFormat = buffer::kUnknownFormat;
 constexpr int64_t kMaxPixelBytes = INT32_MAX;  // the same limit on 32- and 64-bit builds
 
-android::PixelFormat toPixelFormat(int glFormat) {
+buffer::PixelFormat toPixelFormat(int glFormat) {
     switch (glFormat) {
-        case GL_RGB: return android::PIXEL_FORMAT_RGB_888;
-        case GL_RGBA: return android::PIXEL_FORMAT_RGBA_8888;
+        case GL_RGB: return buffer::kRgb888;
+        case GL_RGBA: return buffer::kRgba8888;
         default:
             __android_log_print(ANDROID_LOG_DEBUG, nullptr, "Unsupport fmt:%d\n", glFormat);
             return kUnsupportedFormat;
@@ -105,7 +103,7 @@ _Lumivar* newRecord(int width, int height, int glFormat) {
 
 // Only for a locked record; the unlock result tells the caller nothing useful.
 void unlockBuffer(_Lumivar* record) {
-    record->graphicBuffer->unlock();
+    buffer::unlock(record->graphicBuffer);
     record->locked = false;
     record->bufferAddr = nullptr;
 }
@@ -118,27 +116,24 @@ void destroyRecord(_Lumivar* record) {
     if (record->texId != -1) glDeleteTextures(1, reinterpret_cast<const GLuint*>(&record->texId));
     if (record->eglImage != EGL_NO_IMAGE_KHR)
         eglDestroyImageKHR(eglGetDisplay(EGL_DEFAULT_DISPLAY), record->eglImage);
-    record->graphicBuffer = nullptr;
+    buffer::drop(&record->graphicBuffer);
     delete record;
 }
 
-int allocateBuffer(_Lumivar* record, android::PixelFormat pixelFormat) {
-    record->graphicBuffer = new (std::nothrow) android::GraphicBuffer(
-        static_cast<uint32_t>(record->width), static_cast<uint32_t>(record->height), pixelFormat,
-        kBufferUsage, "<Unknown>");
-    if (record->graphicBuffer.get() == nullptr) return android::NO_MEMORY;  // API 27's sp has no bool
-    return record->graphicBuffer->initCheck();
+buffer::Status allocateBuffer(_Lumivar* record, buffer::PixelFormat pixelFormat) {
+    return buffer::allocate(&record->graphicBuffer, static_cast<uint32_t>(record->width),
+                            static_cast<uint32_t>(record->height), pixelFormat);
 }
 
 // Allocates, wraps and binds everything behind the texture. Returns the name,
 // or a negative result with the record left for destroyRecord to release.
-int buildTexture(_Lumivar* record, android::PixelFormat pixelFormat, EGLDisplay display) {
-    const android::status_t status = allocateBuffer(record, pixelFormat);
-    if (status != android::NO_ERROR) {
+int buildTexture(_Lumivar* record, buffer::PixelFormat pixelFormat, EGLDisplay display) {
+    const buffer::Status status = allocateBuffer(record, pixelFormat);
+    if (status != buffer::kNoError) {
         __android_log_print(ANDROID_LOG_DEBUG, nullptr, "GraphicBuffer allocation failed: %d\n", status);
         return LUMIVAR_OUT_OF_MEMORY;
     }
-    record->stride = static_cast<int32_t>(record->graphicBuffer->getStride());
+    record->stride = static_cast<int32_t>(buffer::stride(record->graphicBuffer));
     if (hasPackedCopy(*record)) {
         const size_t bytes = rowBytes(*record) * static_cast<size_t>(record->height);
         record->packedCopy = static_cast<uint8_t*>(malloc(bytes));
@@ -148,7 +143,7 @@ int buildTexture(_Lumivar* record, android::PixelFormat pixelFormat, EGLDisplay 
             return LUMIVAR_OUT_OF_MEMORY;
         }
     }
-    record->nativeBuffer = record->graphicBuffer->getNativeBuffer();
+    record->nativeBuffer = buffer::clientBuffer(record->graphicBuffer);
     record->eglImage = eglCreateImageKHR(display, EGL_NO_CONTEXT, EGL_NATIVE_BUFFER_ANDROID,
                                          static_cast<EGLClientBuffer>(record->nativeBuffer), nullptr);
     if (record->eglImage == EGL_NO_IMAGE_KHR) return LUMIVAR_IMAGE_FAILED;
@@ -211,7 +206,7 @@ _Lumivar* findForAccess(int texId) {
 }  // namespace
 
 extern "C" int createLumivar(int width, int height, int format) {
-    const android::PixelFormat pixelFormat = toPixelFormat(format);
+    const buffer::PixelFormat pixelFormat = toPixelFormat(format);
     if (pixelFormat == kUnsupportedFormat) return LUMIVAR_UNSUPPORTED_FORMAT;
     if (!sizeIsSupported(width, height, toBytesPerPixel(format))) {
         __android_log_print(ANDROID_LOG_DEBUG, nullptr, "Unsupported size:%dx%d\n", width, height);
@@ -237,9 +232,9 @@ extern "C" void* requireBufferByTexId(int texId) {
     if (record->locked) return pixelsForCaller(*record);
 
     void* address = record->bufferAddr;
-    const android::status_t status = record->graphicBuffer->lock(kLockUsage, &address);
+    const buffer::Status status = buffer::lockForWriting(record->graphicBuffer, &address);
     record->bufferAddr = static_cast<uint8_t*>(address);
-    if (status != android::NO_ERROR) {
+    if (status != buffer::kNoError) {
         __android_log_print(ANDROID_LOG_ERROR, nullptr, "Get buffer failed: %d\n", status);
         return nullptr;
     }

@@ -4,12 +4,13 @@
 // program controls the heap, not one of the library's heap blocks.
 #include <functional>
 
+#include "buffer_calls.h"
 #include "heap_control.h"
 #include "platform_fixture.h"
 
 namespace {
 
-using Trace = std::vector<std::string>;
+using namespace buffer_calls;
 
 struct Failure {
     const char* name;
@@ -26,8 +27,9 @@ struct Failure {
 
 void PrintTo(const Failure& failure, std::ostream* os) { *os << failure.name; }
 
-const Trace kTeardownWithTexture = {"glDeleteTextures(1, [2])", "eglGetDisplay(EGL_DEFAULT_DISPLAY) -> display",
-                                    "eglDestroyImageKHR(display, image#2) -> EGL_TRUE", "#2 destroyed"};
+const Trace kTeardownWithTexture = Trace{"glDeleteTextures(1, [2])", "eglGetDisplay(EGL_DEFAULT_DISPLAY) -> display",
+                                          "eglDestroyImageKHR(display, image#2) -> EGL_TRUE"} +
+                                    lastReferenceDropped(2);
 
 const Failure kFailures[] = {
     {"UnsupportedFormatComesBeforeTheDisplay", [] { host::setDisplayAvailable(false); }, 4, 4, 0x1909,
@@ -43,31 +45,41 @@ const Failure kFailures[] = {
      {"eglGetDisplay(EGL_DEFAULT_DISPLAY) -> display"}, true},
     {"BufferCannotBeAllocated", [] { host::setBufferAllocationFails(true); }, 64, 64, GL_RGBA,
      LUMIVAR_OUT_OF_MEMORY, ANDROID_LOG_DEBUG, "GraphicBuffer allocation failed: -12\n",
-     {"eglGetDisplay(EGL_DEFAULT_DISPLAY) -> display", "GraphicBuffer(64, 64, 1, 0x120, \"<Unknown>\") -> #2",
-      "#2.initCheck() -> -12", "#2 destroyed"},
-     false},
+     Trace{"eglGetDisplay(EGL_DEFAULT_DISPLAY) -> display"} + failedAllocation(2, 64, 64, 1, -12), false},
     {"PackedCopyCannotBeAllocated", heap::failNextMalloc, 100, 75, GL_RGBA, LUMIVAR_OUT_OF_MEMORY,
-     ANDROID_LOG_DEBUG, "Packed copy allocation failed: 30000 bytes\n", {"#2.initCheck() -> 0", "#2 destroyed"},
+     ANDROID_LOG_DEBUG, "Packed copy allocation failed: 30000 bytes\n",
+     Trace{allocation(2, 100, 75, 1).back()} + lastReferenceDropped(2),
      true},
     {"ImageFailsWithoutAPackedCopy", [] { host::setImageCreationFails(true); }, 16, 3, GL_RGBA,
-     LUMIVAR_IMAGE_FAILED, 0, "", {"eglCreateImageKHR(display, EGL_NO_CONTEXT, 0x3140, #2, null) -> EGL_NO_IMAGE_KHR", "#2 destroyed"},
+     LUMIVAR_IMAGE_FAILED, 0, "",
+     Trace{"eglCreateImageKHR(display, EGL_NO_CONTEXT, 0x3140, #2, null) -> EGL_NO_IMAGE_KHR"} + lastReferenceDropped(2),
      false},
     {"ImageFailsWithAPackedCopy", [] { host::setImageCreationFails(true); }, 15, 3, GL_RGBA,
-     LUMIVAR_IMAGE_FAILED, 0, "", {"eglCreateImageKHR(display, EGL_NO_CONTEXT, 0x3140, #2, null) -> EGL_NO_IMAGE_KHR", "#2 destroyed"},
+     LUMIVAR_IMAGE_FAILED, 0, "",
+     Trace{"eglCreateImageKHR(display, EGL_NO_CONTEXT, 0x3140, #2, null) -> EGL_NO_IMAGE_KHR"} + lastReferenceDropped(2),
      false},
     {"NoCurrentContext", [] { host::makeContextCurrent(false); }, 30, 2, GL_RGB, LUMIVAR_NO_TEXTURE_NAME,
      ANDROID_LOG_DEBUG, "glGenTextures gave no texture name.\n",
-     {"glGenTextures(1) (no current context)", "eglGetDisplay(EGL_DEFAULT_DISPLAY) -> display",
-      "eglDestroyImageKHR(display, image#2) -> EGL_TRUE", "#2 destroyed"},
+     Trace{"glGenTextures(1) (no current context)", "eglGetDisplay(EGL_DEFAULT_DISPLAY) -> display",
+           "eglDestroyImageKHR(display, image#2) -> EGL_TRUE"} +
+         lastReferenceDropped(2),
      false},
     {"RegistryNodeCannotBeAllocated", [] { heap::failNextNewFrom("libLumivar.so"); }, 30, 2, GL_RGB,
      LUMIVAR_OUT_OF_MEMORY, ANDROID_LOG_DEBUG, "Record allocation failed.\n", kTeardownWithTexture, true},
 };
 
+// On the NDK's AHardwareBuffer the platform builds the GraphicBuffer object,
+// so the library has none of its own to fail.
+bool onlyTheGraphicBufferBuildHas(const Failure& failure) {
+    return std::string(failure.name) == "BufferObjectCannotBeAllocated";
+}
+
 class CreationFailureTest : public PlatformTest, public ::testing::WithParamInterface<Failure> {};
 
 TEST_P(CreationFailureTest, ReturnsItsCodeLogsItsLineAndLeavesNothingBehind) {
     const Failure& f = GetParam();
+    if (kHardwareBufferBuild && onlyTheGraphicBufferBuildHas(f))
+        GTEST_SKIP() << "the AHardwareBuffer build allocates no buffer object itself";
     if (f.needsHeapControl && !heap::controlled())
         GTEST_SKIP() << "AddressSanitizer or valgrind owns the heap; this program cannot make it fail";
     const int witness = create(8, 8, GL_RGBA);  // texture 1, buffer #1, image #1

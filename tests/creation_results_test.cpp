@@ -1,6 +1,7 @@
 // What createLumivar asks the platform for: the pixel format of each GL
 // format, and sizes up to the limit. Its failures are in
 // creation_failures_test.cpp.
+#include "buffer_calls.h"
 #include "platform_fixture.h"
 
 namespace {
@@ -19,9 +20,7 @@ class FormatTableTest : public PlatformTest, public ::testing::WithParamInterfac
 TEST_P(FormatTableTest, SupportedFormatAllocatesItsPixelFormatForTextureUseAndSoftwareWriting) {
     const int texture = create(8, 2, GetParam().glFormat);
     ASSERT_GT(texture, 0);
-    const std::string expected =
-        "GraphicBuffer(8, 2, " + std::to_string(GetParam().pixelFormat) + ", 0x120, \"<Unknown>\") -> #1";
-    EXPECT_EQ(host::trace().at(1), expected);
+    EXPECT_EQ(host::trace().at(1), buffer_calls::allocation(1, 8, 2, GetParam().pixelFormat).front());
     EXPECT_TRUE(host::logs().empty());
 }
 

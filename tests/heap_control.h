@@ -4,9 +4,11 @@
 // heap it replaces nothing, and controlled() says so.
 //
 // What it can tell apart: libLumivar is the only code here that calls
-// nothrow operator new (its record and its GraphicBuffer) and the only code
-// that calls malloc directly while a library call runs (its packed copy);
-// its one ordinary operator new is the registry's node.
+// nothrow operator new (its record and, built on the platform's
+// GraphicBuffer, that object; under AHardwareBuffer the host platform builds
+// it with ordinary new) and the only code that calls malloc directly while a
+// library call runs (its packed copy); its one ordinary operator new is the
+// registry's node.
 #ifndef LUMIVAR_TESTS_HEAP_CONTROL_H
 #define LUMIVAR_TESTS_HEAP_CONTROL_H
 

@@ -1,5 +1,7 @@
 // The host platform enforces what a device enforces; the library's tests are
 // only as strong as these rules.
+#include <android/hardware_buffer.h>
+
 #include "platform_fixture.h"
 
 namespace {
@@ -68,6 +70,84 @@ TEST_F(PlatformTest, ImageNeedsTheNativeBufferTargetNoContextAndALiveBuffer) {
               EGL_NO_IMAGE_KHR)
         << "the buffer is gone";
     EXPECT_EQ(host::counts().liveImages, 0);
+}
+
+AHardwareBuffer* allocateHardwareBuffer(uint32_t width, uint32_t height, uint32_t format, uint32_t layers = 1) {
+    AHardwareBuffer_Desc desc = {};
+    desc.width = width;
+    desc.height = height;
+    desc.layers = layers;
+    desc.format = format;
+    desc.usage = AHARDWAREBUFFER_USAGE_GPU_SAMPLED_IMAGE | AHARDWAREBUFFER_USAGE_CPU_WRITE_RARELY;
+    AHardwareBuffer* buffer = nullptr;
+    return AHardwareBuffer_allocate(&desc, &buffer) == 0 ? buffer : nullptr;
+}
+
+TEST_F(PlatformTest, HardwareBufferIsAGraphicBufferWithTheSameStrideAndOneReference) {
+    host::setStrideAlignment(16);
+    AHardwareBuffer* buffer = allocateHardwareBuffer(17, 3, AHARDWAREBUFFER_FORMAT_R8G8B8_UNORM);
+    ASSERT_NE(buffer, nullptr);
+    AHardwareBuffer_Desc desc = {};
+    AHardwareBuffer_describe(buffer, &desc);
+    EXPECT_EQ(desc.width, 17u);
+    EXPECT_EQ(desc.height, 3u);
+    EXPECT_EQ(desc.layers, 1u);
+    EXPECT_EQ(desc.format, static_cast<uint32_t>(android::PIXEL_FORMAT_RGB_888));
+    EXPECT_EQ(desc.usage, 0x120u);
+    EXPECT_EQ(desc.stride, 32u);
+
+    const EGLDisplay display = eglGetDisplay(EGL_DEFAULT_DISPLAY);
+    EGLImageKHR image = eglCreateImageKHR(display, EGL_NO_CONTEXT, EGL_NATIVE_BUFFER_ANDROID,
+                                          eglGetNativeClientBufferANDROID(buffer), nullptr);
+    ASSERT_NE(image, EGL_NO_IMAGE_KHR);
+    AHardwareBuffer_release(buffer);
+    EXPECT_EQ(host::counts().liveBuffers, 1) << "the image holds it";
+    EXPECT_EQ(eglDestroyImageKHR(display, image), static_cast<EGLBoolean>(EGL_TRUE));
+    EXPECT_EQ(host::counts().liveBuffers, 0) << "the caller's was the only other reference";
+}
+
+TEST_F(PlatformTest, HardwareBufferLocksOnceForCpuUsageWithoutAFenceInsideItsBounds) {
+    AHardwareBuffer* buffer = allocateHardwareBuffer(8, 8, AHARDWAREBUFFER_FORMAT_R8G8B8A8_UNORM);
+    ASSERT_NE(buffer, nullptr);
+    void* address = nullptr;
+    const ARect outside = {0, 0, 9, 8};
+    EXPECT_EQ(AHardwareBuffer_lock(buffer, 0x100, -1, nullptr, &address), android::BAD_VALUE) << "GPU usage";
+    EXPECT_EQ(AHardwareBuffer_lock(buffer, 0x30, 3, nullptr, &address), android::BAD_VALUE) << "a fence";
+    EXPECT_EQ(AHardwareBuffer_lock(buffer, 0x30, -1, &outside, &address), android::BAD_VALUE) << "past the edge";
+    EXPECT_EQ(host::counts().lockedBuffers, 0);
+    EXPECT_EQ(AHardwareBuffer_lock(buffer, 0x30, -1, nullptr, &address), android::NO_ERROR);
+    EXPECT_EQ(address, host::lastLockAddress());
+    EXPECT_EQ(AHardwareBuffer_lock(buffer, 0x30, -1, nullptr, &address), android::INVALID_OPERATION);
+    int32_t fence = 7;
+    EXPECT_EQ(AHardwareBuffer_unlock(buffer, &fence), android::NO_ERROR);
+    EXPECT_EQ(fence, -1) << "nothing left to wait for";
+    EXPECT_EQ(AHardwareBuffer_unlock(buffer, nullptr), android::INVALID_OPERATION);
+    AHardwareBuffer_release(buffer);
+}
+
+TEST_F(PlatformTest, HardwareBufferTakesTheGraphicBufferFaultsAndTracesOneLinePerCall) {
+    host::setBufferAllocationFails(true);
+    EXPECT_EQ(allocateHardwareBuffer(4, 4, AHARDWAREBUFFER_FORMAT_R8G8B8A8_UNORM), nullptr);
+    host::setBufferAllocationFails(false);
+    EXPECT_EQ(allocateHardwareBuffer(4, 4, AHARDWAREBUFFER_FORMAT_R8G8B8A8_UNORM, 2), nullptr) << "two layers";
+    EXPECT_EQ(allocateHardwareBuffer(4, 4, 0x7777), nullptr) << "no such format";
+    EXPECT_EQ(host::counts().liveBuffers, 0);
+
+    AHardwareBuffer* buffer = allocateHardwareBuffer(4, 4, AHARDWAREBUFFER_FORMAT_R8G8B8A8_UNORM);
+    ASSERT_NE(buffer, nullptr);
+    host::setLockStatus(-5);
+    void* address = nullptr;
+    EXPECT_EQ(AHardwareBuffer_lock(buffer, 0x30, -1, nullptr, &address), -5);
+    AHardwareBuffer_release(buffer);
+    EXPECT_EQ(host::trace(), (std::vector<std::string>{
+                                 "AHardwareBuffer_allocate({4, 4, 1, 1, 0x120}) -> -12",
+                                 "AHardwareBuffer_allocate({4, 4, 2, 1, 0x120}) -> -22",
+                                 "AHardwareBuffer_allocate({4, 4, 1, 30583, 0x120}) -> -22",
+                                 "AHardwareBuffer_allocate({4, 4, 1, 1, 0x120}) -> 0, #3",
+                                 "AHardwareBuffer_lock(#3, 0x30, -1, null) -> -5",
+                                 "AHardwareBuffer_release(#3)",
+                                 "#3 destroyed",
+                             }));
 }
 
 TEST_F(PlatformTest, TexParametersStartAtGlEs2DefaultsAndRejectBadNamesAndValues) {

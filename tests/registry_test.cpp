@@ -1,4 +1,5 @@
 // Lookup by name walks the registry oldest first.
+#include "buffer_calls.h"
 #include "platform_fixture.h"
 
 namespace {
@@ -20,7 +21,7 @@ TEST_F(PlatformTest, OldestOfTwoRecordsWithTheSameNameIsFoundAndDeletedFirst) {
 
     host::clearTrace();
     ASSERT_NE(requireBufferByTexId(older), nullptr);
-    EXPECT_TRUE(traceHas("#1.lock(0x30) -> 0"));
+    EXPECT_TRUE(traceHas(buffer_calls::lock(1)));
     releaseBufferByTexId(older);
 
     host::clearTrace();
@@ -30,7 +31,7 @@ TEST_F(PlatformTest, OldestOfTwoRecordsWithTheSameNameIsFoundAndDeletedFirst) {
 
     host::clearTrace();
     ASSERT_NE(requireBufferByTexId(older), nullptr);
-    EXPECT_TRUE(traceHas("#2.lock(0x30) -> 0")) << "the newer record is found once the older is gone";
+    EXPECT_TRUE(traceHas(buffer_calls::lock(2))) << "the newer record is found once the older is gone";
     releaseBufferByTexId(older);
 }
 

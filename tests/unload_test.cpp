@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <valgrind/memcheck.h>
 
+#include "buffer_calls.h"
 #include "heap_control.h"
 #include "host.h"
 #include "sanitizers.h"
@@ -83,9 +84,10 @@ TEST(UnloadTest, UnloadingWithTexturesAliveFreesOnlyTheRegistry) {
     // The two records, and the packed copy of the 20-pixel-wide one, now have
     // no pointer left to them: the deliberate leak of an unload.
     if (heap::controlled()) {
-        // Each block the library took with nothrow new is a record or a buffer,
-        // and the images still hold the buffers.
-        const long buffers = after.liveBuffers - before.liveBuffers;
+        // Each block the library took with nothrow new is a record or, where
+        // it constructs GraphicBuffers itself, a buffer, which the images
+        // still hold.
+        const long buffers = buffer_calls::thisBuild(after.liveBuffers - before.liveBuffers, 0);
         EXPECT_EQ(heap::liveNothrowBlocks() - nothrowBlocksBefore - buffers, 2) << "the two records";
         EXPECT_EQ(heap::liveMallocBlocks(packedCopyBytes) - packedCopiesBefore, 1) << "the packed copy";
     }

@@ -16,6 +16,19 @@ int imageId(EGLImageKHR image);                         // its trace id, 0 if no
 int newBufferId();
 int newImageId();
 void record(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+
+// Keeps the trace quiet while it lives: a platform call built on other
+// platform calls records itself only. Tracing is as before once it is gone.
+class QuietTrace {
+public:
+    QuietTrace();
+    ~QuietTrace();
+    QuietTrace(const QuietTrace&) = delete;
+    QuietTrace& operator=(const QuietTrace&) = delete;
+
+private:
+    bool wasTracing_;
+};
 void countLive(int Counts::*counter, int delta);
 void countCall(int Counts::*counter);
 void setLastLockAddress(void* address);
@@ -31,5 +44,11 @@ void hookLog();
 void appendLog(int priority, const char* tag, const char* text);
 
 }  // namespace host
+
+// What libEGL asks libnativewindow: the native buffer an AHardwareBuffer is.
+struct AHardwareBuffer;
+namespace android {
+const ANativeWindowBuffer* AHardwareBuffer_to_ANativeWindowBuffer(const AHardwareBuffer* buffer);
+}  // namespace android
 
 #endif

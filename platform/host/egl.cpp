@@ -112,3 +112,16 @@ int host::imageId(EGLImageKHR image) {
     const auto found = liveImages().find(image);
     return found == liveImages().end() ? 0 : found->second.id;
 }
+
+// The native buffer behind an AHardwareBuffer, as the client buffer of an
+// EGL_NATIVE_BUFFER_ANDROID image; the image takes its own reference.
+extern "C" EGLClientBuffer eglGetNativeClientBufferANDROID(const struct AHardwareBuffer* buffer) {
+    const ANativeWindowBuffer* native = android::AHardwareBuffer_to_ANativeWindowBuffer(buffer);
+    const int bufferId = host::bufferId(native);
+    host::record("eglGetNativeClientBufferANDROID(#%d)", bufferId);
+    if (bufferId == 0) {
+        tError = EGL_BAD_PARAMETER;
+        return nullptr;
+    }
+    return const_cast<ANativeWindowBuffer*>(native);
+}

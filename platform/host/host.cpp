@@ -87,6 +87,9 @@ void setTracing(bool on) { state().settings.tracing = on; }
 const std::vector<std::string>& trace() { return state().trace; }
 void clearTrace() { state().trace.clear(); }
 
+QuietTrace::QuietTrace() : wasTracing_(state().settings.tracing) { state().settings.tracing = false; }
+QuietTrace::~QuietTrace() { state().settings.tracing = wasTracing_; }
+
 void record(const char* fmt, ...) {
     if (!state().settings.tracing) return;
     char line[256];

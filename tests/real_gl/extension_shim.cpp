@@ -1,6 +1,9 @@
 // The system's libEGL exports only core entry points; the extension functions
 // libLumivar calls as linked symbols are resolved here through
-// eglGetProcAddress, once each.
+// eglGetProcAddress, once each. eglGetNativeClientBufferANDROID is the
+// platform's EGL loader's own, not a driver's: it is answered here as the
+// loader answers it, from libnativewindow.
+#include "between_pieces.h"
 #include "real_gl.h"
 
 namespace {
@@ -31,4 +34,8 @@ extern "C" EGLBoolean eglDestroyImageKHR(EGLDisplay dpy, EGLImageKHR image) {
 extern "C" void glEGLImageTargetTexture2DOES(GLenum target, GLeglImageOES image) {
     static const ImageTargetTexture attach = resolve<ImageTargetTexture>("glEGLImageTargetTexture2DOES");
     if (attach != nullptr) attach(target, image);
+}
+
+extern "C" EGLClientBuffer eglGetNativeClientBufferANDROID(const struct AHardwareBuffer* buffer) {
+    return const_cast<ANativeWindowBuffer*>(android::AHardwareBuffer_to_ANativeWindowBuffer(buffer));
 }
