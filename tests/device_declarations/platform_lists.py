@@ -181,20 +181,24 @@ def edit_strong_pointer(source, target):
     open(target, "w").write(text)
 
 
+def print_lines(lines):
+    sys.stdout.write("".join(line + "\n" for line in lines))
+
+
 def main(argv):
     if len(argv) < 2:
         fail(__doc__)
     command, args = argv[1], argv[2:]
     if command == "bp-list":
-        print("\n".join(bp_list(*args)))
+        print_lines(bp_list(*args))
     elif command == "map-symbols":
-        print("\n".join(map_symbols(*args)))
+        print_lines(map_symbols(*args))
     elif command == "header-symbols":
-        print("\n".join(header_symbols(args[0], args[1:])))
+        print_lines(header_symbols(args[0], args[1:]))
     elif command == "dynamic-symbols":
-        print("\n".join(dynamic_symbols(args)))
+        print_lines(dynamic_symbols(args))
     elif command == "stub-assembly":
-        print("\n".join(stub_assembly(sys.stdin.read().splitlines())))
+        print_lines(stub_assembly(sys.stdin.read().splitlines()))
     elif command == "edit-strong-pointer":
         edit_strong_pointer(*args)
     else:
