@@ -1,6 +1,7 @@
 // The host platform enforces what a device enforces; the library's tests are
 // only as strong as these rules.
 #include <android/hardware_buffer.h>
+#include <cstddef>
 
 #include "platform_fixture.h"
 
@@ -148,6 +149,62 @@ TEST_F(PlatformTest, HardwareBufferTakesTheGraphicBufferFaultsAndTracesOneLinePe
                                  "AHardwareBuffer_release(#3)",
                                  "#3 destroyed",
                              }));
+}
+
+TEST_F(PlatformTest, ImageRefusesANativeBufferWhoseMagicOrVersionIsWrong) {
+    sp<GraphicBuffer> buffer = new GraphicBuffer(4, 4, android::PIXEL_FORMAT_RGBA_8888, 0x120, "test");
+    const EGLDisplay display = eglGetDisplay(EGL_DEFAULT_DISPLAY);
+    ANativeWindowBuffer* native = buffer->getNativeBuffer();
+    const android_native_base_t original = native->common;
+    struct Row {
+        const char* what;
+        int magic;
+        int version;
+    };
+    const int magic = static_cast<int>(ANDROID_NATIVE_BUFFER_MAGIC);
+    const int version = static_cast<int>(sizeof(ANativeWindowBuffer));
+    for (const Row& row : {Row{"another object's magic", static_cast<int>(ANDROID_NATIVE_MAKE_CONSTANT('_', 'w', 'n', 'd')), version},
+                           Row{"no magic", 0, version},
+                           Row{"an older, smaller layout", magic, 72},
+                           Row{"no version", magic, 0}}) {
+        native->common.magic = row.magic;
+        native->common.version = row.version;
+        EXPECT_EQ(eglCreateImageKHR(display, EGL_NO_CONTEXT, EGL_NATIVE_BUFFER_ANDROID, native, nullptr),
+                  EGL_NO_IMAGE_KHR)
+            << row.what;
+        EXPECT_EQ(eglGetError(), EGL_BAD_PARAMETER) << row.what;
+    }
+    native->common = original;
+    EGLImageKHR image = eglCreateImageKHR(display, EGL_NO_CONTEXT, EGL_NATIVE_BUFFER_ANDROID, native, nullptr);
+    EXPECT_NE(image, EGL_NO_IMAGE_KHR) << "the magic and version the buffer was built with";
+    EXPECT_EQ(eglDestroyImageKHR(display, image), static_cast<EGLBoolean>(EGL_TRUE));
+    EXPECT_EQ(host::counts().liveImages, 0);
+}
+
+TEST_F(PlatformTest, NativeBufferHasThePlatformsLayoutAndIsFilledAsAnAllocatorFillsIt) {
+    // The platform's offsets: the handle after one reserved slot, the 64-bit
+    // usage, then the reserved slots it left.
+    const bool narrow = sizeof(void*) == 4;
+    EXPECT_EQ(offsetof(ANativeWindowBuffer, handle), narrow ? 60u : 96u);
+    EXPECT_EQ(offsetof(ANativeWindowBuffer, usage), narrow ? 64u : 104u);
+    EXPECT_EQ(sizeof(ANativeWindowBuffer), narrow ? 96u : 168u);
+
+    host::setStrideAlignment(16);
+    sp<GraphicBuffer> buffer = new GraphicBuffer(5, 3, android::PIXEL_FORMAT_RGB_888, 0x120, "test");
+    const ANativeWindowBuffer& native = *buffer->getNativeBuffer();
+    EXPECT_EQ(static_cast<unsigned>(native.common.magic), ANDROID_NATIVE_BUFFER_MAGIC);
+    EXPECT_EQ(native.common.magic, 0x5f626672) << "'_bfr'";
+    EXPECT_EQ(native.common.version, static_cast<int>(sizeof(ANativeWindowBuffer)));
+    EXPECT_EQ(native.width, 5);
+    EXPECT_EQ(native.height, 3);
+    EXPECT_EQ(native.stride, 16);
+    EXPECT_EQ(native.format, android::PIXEL_FORMAT_RGB_888);
+    EXPECT_EQ(native.usage, 0x120u);
+    EXPECT_EQ(native.usage_deprecated, 0x120);
+    EXPECT_EQ(native.layerCount, 1u);
+    for (const void* slot : native.common.reserved) EXPECT_EQ(slot, nullptr);
+    for (const void* slot : native.reserved) EXPECT_EQ(slot, nullptr);
+    for (const void* slot : native.reserved_proc) EXPECT_EQ(slot, nullptr);
 }
 
 TEST_F(PlatformTest, TexParametersStartAtGlEs2DefaultsAndRejectBadNamesAndValues) {

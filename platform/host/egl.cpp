@@ -38,6 +38,13 @@ EGLImageKHR fail(EGLint error) {
 
 bool attribsAreEmpty(const EGLint* attribs) { return attribs == nullptr || attribs[0] == EGL_NONE; }
 
+// A device's EGL takes a client buffer only if it says it is a native window
+// buffer of the layout the driver was built with.
+bool isNativeBufferOfThisLayout(const ANativeWindowBuffer& native) {
+    return native.common.magic == static_cast<int>(ANDROID_NATIVE_BUFFER_MAGIC) &&
+           native.common.version == static_cast<int>(sizeof(ANativeWindowBuffer));
+}
+
 EGLImageKHR createImage(EGLDisplay dpy, EGLContext ctx, EGLenum target, EGLClientBuffer buffer,
                         const EGLint* attribs) {
     auto* native = static_cast<ANativeWindowBuffer*>(buffer);
@@ -45,6 +52,7 @@ EGLImageKHR createImage(EGLDisplay dpy, EGLContext ctx, EGLenum target, EGLClien
     if (ctx != EGL_NO_CONTEXT) return fail(EGL_BAD_CONTEXT);
     if (target != EGL_NATIVE_BUFFER_ANDROID || !attribsAreEmpty(attribs)) return fail(EGL_BAD_PARAMETER);
     if (host::gpuPixels(native) == nullptr) return fail(EGL_BAD_PARAMETER);  // not live, or not allocated
+    if (!isNativeBufferOfThisLayout(*native)) return fail(EGL_BAD_PARAMETER);
     if (host::imageCreationFails()) return fail(EGL_BAD_ALLOC);
     auto* handle = new int(0);  // a unique address for the image's handle
     native->common.incRef(&native->common);

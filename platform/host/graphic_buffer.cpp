@@ -7,6 +7,7 @@
 // gralloc.
 #include <ui/GraphicBuffer.h>
 
+#include <cstring>
 #include <map>
 
 #include <sys/mman.h>
@@ -115,12 +116,18 @@ GraphicBuffer::GraphicBuffer(uint32_t inWidth, uint32_t inHeight, PixelFormat in
     s.id = host::newBufferId();
     common.incRef = nativeIncRef;
     common.decRef = nativeDecRef;
+    // Every field, as a device's allocator fills them; ANativeWindowBuffer's
+    // constructor has set the magic and version EGL checks.
     width = toInt(inWidth);
     height = toInt(inHeight);
+    stride = 0;  // until allocate() has mapped the pixels
     format = inFormat;
     usage = inUsage;
     usage_deprecated = static_cast<int>(inUsage);
     layerCount = 1;
+    handle = nullptr;  // the host has no gralloc handle; nothing reads one
+    memset(reserved, 0, sizeof(reserved));
+    memset(reserved_proc, 0, sizeof(reserved_proc));
     s.status = allocate(*this, s);
     liveNativeBuffers().emplace(this, LiveBuffer{s.id, s.gpuView});
     host::countLive(&host::Counts::liveBuffers, +1);

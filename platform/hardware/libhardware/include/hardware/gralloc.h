@@ -1,8 +1,9 @@
 /*
  * Our own declaration of the platform's <hardware/gralloc.h>, which no Debian
  * package carries: the buffer usage bits, global, in an unnamed enum, as the
- * platform declares them. The gralloc module and device interfaces are not
- * declared.
+ * platform declares them, all of them: the high private bits make the enum's
+ * type unsigned int, as on the platform, which decides how ~ and comparisons
+ * with int promote. The gralloc module and device interfaces are not declared.
  */
 #ifndef ANDROID_GRALLOC_INTERFACE_H
 #define ANDROID_GRALLOC_INTERFACE_H
@@ -34,6 +35,18 @@ enum {
     GRALLOC_USAGE_HW_CAMERA_ZSL = 0x00060000U,
     GRALLOC_USAGE_HW_CAMERA_MASK = 0x00060000U,
     GRALLOC_USAGE_HW_MASK = 0x00071F00U,
+
+    GRALLOC_USAGE_RENDERSCRIPT = 0x00100000U,
+    GRALLOC_USAGE_FOREIGN_BUFFERS = 0x00200000U,
+    /* What a gralloc module is handed at allocation; the rest it never sees. */
+    GRALLOC_USAGE_ALLOC_MASK = ~(GRALLOC_USAGE_FOREIGN_BUFFERS),
+
+    /* For the gralloc module's own use. */
+    GRALLOC_USAGE_PRIVATE_0 = 0x10000000U,
+    GRALLOC_USAGE_PRIVATE_1 = 0x20000000U,
+    GRALLOC_USAGE_PRIVATE_2 = 0x40000000U,
+    GRALLOC_USAGE_PRIVATE_3 = 0x80000000U,
+    GRALLOC_USAGE_PRIVATE_MASK = 0xF0000000U,
 };
 
 #endif

@@ -1,0 +1,209 @@
+#!/usr/bin/python3
+"""What the device check reads from platform files, and the stubs it makes.
+
+  bp-list ANDROID_BP PROPERTY          the strings of a list property of the module
+  map-symbols MAP_TXT LEVEL            the symbols a .map.txt gives armv7 at LEVEL
+  header-symbols AST_JSON FOLDER...    mangled names of the out-of-line functions
+                                       declared in headers under the folders
+  dynamic-symbols READELF_OUTPUT...    a shared library's defined dynamic symbols
+  stub-assembly < SYMBOLS              assembly defining each "name [object SIZE]"
+  edit-strong-pointer IN OUT           API 27's sp from a later StrongPointer.h
+"""
+import json
+import re
+import sys
+
+
+def fail(message):
+    sys.stderr.write("error: " + message + "\n")
+    sys.exit(1)
+
+
+def bp_list(path, prop):
+    text = re.sub(r"//[^\n]*", "", open(path).read())
+    match = re.search(r"\b" + re.escape(prop) + r"\s*:\s*\[(.*?)\]", text, re.S)
+    if match is None:
+        return []
+    return re.findall(r'"((?:[^"\\]|\\.)*)"', match.group(1))
+
+
+def introduced_level(comment, block_level):
+    """The level an entry comes in on arm; None when never (future)."""
+    tags = comment.split()
+    if "future" in tags:
+        return None
+    for prefix in ("introduced-arm=", "introduced="):
+        for tag in tags:
+            if tag.startswith(prefix):
+                value = tag[len(prefix):]
+                return int(value) if value.isdigit() else None
+    return block_level
+
+
+def map_symbols(path, level):
+    block_level = 0
+    symbols = []
+    for line in open(path):
+        code, _, comment = line.partition("#")
+        code = code.strip()
+        if code.endswith("{"):  # a version block, maybe with its own level
+            block_level = introduced_level(comment, 0)
+            continue
+        if not code.endswith(";") or code.startswith(("global:", "local:", "}")) or "*" in code:
+            continue
+        entry = introduced_level(comment, block_level)
+        if entry is not None and entry <= int(level):
+            symbols.append(code[:-1].strip())
+    return symbols
+
+
+FUNCTION_KINDS = ("FunctionDecl", "CXXMethodDecl", "CXXConstructorDecl", "CXXDestructorDecl",
+                  "CXXConversionDecl")
+# Inside these, a function is a template's: instantiated where it is used.
+TEMPLATE_KINDS = ("ClassTemplateDecl", "ClassTemplateSpecializationDecl",
+                  "ClassTemplatePartialSpecializationDecl", "FunctionTemplateDecl")
+
+
+def walk_declarations(node, state, in_template, found):
+    """Clang's JSON names a location's file only when it changes, in document
+    order; state carries the last one named."""
+    if isinstance(node, dict):
+        for key in ("loc", "range"):
+            note_file(node.get(key), state)
+        kind = node.get("kind")
+        if kind in FUNCTION_KINDS and "mangledName" in node and not in_template:
+            found.append((node["mangledName"], state["file"], node))
+        inner_template = in_template or kind in TEMPLATE_KINDS
+        for key, value in node.items():
+            if key not in ("loc", "range"):
+                walk_declarations(value, state, inner_template, found)
+    elif isinstance(node, list):
+        for item in node:
+            walk_declarations(item, state, in_template, found)
+
+
+def note_file(location, state):
+    if not isinstance(location, dict):
+        return
+    for part in (location, location.get("spellingLoc"), location.get("expansionLoc"),
+                 location.get("begin"), location.get("end")):
+        if isinstance(part, dict):
+            if "file" in part:
+                state["file"] = part["file"]
+            for inner in ("spellingLoc", "expansionLoc"):
+                if isinstance(part.get(inner), dict) and "file" in part[inner]:
+                    state["file"] = part[inner]["file"]
+
+
+def has_body(node):
+    return any(child.get("kind") == "CompoundStmt" for child in node.get("inner", []))
+
+
+def header_symbols(ast_path, folders):
+    """The dump is one JSON document per declaration the filter matched. A
+    function counts when its headers declare it and define it nowhere, not
+    inline, not deleted or defaulted, not pure."""
+    text, functions, at = open(ast_path).read(), [], 0
+    decoder = json.JSONDecoder()
+    while True:
+        while at < len(text) and text[at].isspace():
+            at += 1
+        if at == len(text):
+            break
+        document, at = decoder.raw_decode(text, at)
+        walk_declarations(document, {"file": None}, False, functions)
+    defined = {name for name, _, node in functions if has_body(node) or node.get("inline")}
+    found = set()
+    for name, path, node in functions:
+        if name in defined or not path or not any(path.startswith(f) for f in folders):
+            continue
+        if node.get("isImplicit") or node.get("explicitlyDeleted") or node.get("explicitlyDefaulted"):
+            continue
+        if node.get("pure"):
+            continue
+        found.add(name)
+    return sorted(found)
+
+
+def dynamic_symbols(paths):
+    """From `readelf -W --dyn-syms`: defined, global or weak, default visibility."""
+    symbols = {}
+    for path in paths:
+        for line in open(path):
+            fields = line.split()
+            if len(fields) < 8 or not fields[0].rstrip(":").isdigit():
+                continue
+            _, _, size, kind, bind, visibility, index, name = fields[:8]
+            if index == "UND" or bind not in ("GLOBAL", "WEAK") or visibility != "DEFAULT":
+                continue
+            name = name.split("@")[0]
+            if kind == "OBJECT":
+                symbols[name] = "%s object %d" % (name, int(size, 0))
+            elif kind in ("FUNC", "IFUNC"):
+                symbols.setdefault(name, name)
+    return [symbols[name] for name in sorted(symbols)]
+
+
+def stub_assembly(lines):
+    out = ["\t.syntax unified", "\t.text"]
+    for line in lines:
+        fields = line.split()
+        if not fields:
+            continue
+        name = fields[0]
+        if len(fields) >= 3 and fields[1] == "object":
+            out += ["\t.data", "\t.globl \"%s\"" % name, "\t.type \"%s\",%%object" % name,
+                    "\t.size \"%s\",%s" % (name, fields[2]), "\"%s\":" % name,
+                    "\t.space %s" % max(int(fields[2]), 1), "\t.text"]
+        else:
+            out += ["\t.globl \"%s\"" % name, "\t.type \"%s\",%%function" % name,
+                    "\"%s\":" % name, "\tbx lr"]
+    return out
+
+
+# The stack check and the conversion to bool came after API 27; each edit must
+# find its text, or the check would quietly test a different sp.
+STRONG_POINTER_EDITS = [
+    (r"\n[ \t]*inline explicit operator bool \(\) const \{[^\n]*\}", 1),
+    (r"\n[ \t]*check_not_on_stack\(other\);", 3),
+    (r"\n[ \t]*static inline void check_not_on_stack\(const void\* ptr\);", 1),
+    (r"\ntemplate <typename T>\nvoid sp<T>::check_not_on_stack\(const void\* ptr\) \{\n.*?\n\}\n", 1),
+    (r"\n[ \t]*void sp_report_stack_pointer\(\);", 1),
+]
+
+
+def edit_strong_pointer(source, target):
+    text = open(source).read()
+    for pattern, count in STRONG_POINTER_EDITS:
+        text, made = re.subn(pattern, "", text, flags=re.S)
+        if made != count:
+            fail("%s: expected %d of /%s/, found %d" % (source, count, pattern, made))
+    open(target, "w").write(text)
+
+
+def print_lines(lines):
+    sys.stdout.write("".join(line + "\n" for line in lines))
+
+
+def main(argv):
+    if len(argv) < 2:
+        fail(__doc__)
+    command, args = argv[1], argv[2:]
+    if command == "bp-list":
+        print_lines(bp_list(*args))
+    elif command == "map-symbols":
+        print_lines(map_symbols(*args))
+    elif command == "header-symbols":
+        print_lines(header_symbols(args[0], args[1:]))
+    elif command == "dynamic-symbols":
+        print_lines(dynamic_symbols(args))
+    elif command == "stub-assembly":
+        print_lines(stub_assembly(sys.stdin.read().splitlines()))
+    elif command == "edit-strong-pointer":
+        edit_strong_pointer(*args)
+    else:
+        fail("unknown command " + command)
+
+
+if __name__ == "__main__":
+    main(sys.argv)
