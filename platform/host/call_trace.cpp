@@ -13,5 +13,10 @@ void call_trace::record(const char* fmt, ...) {
     va_end(args);
 }
 
-call_trace::Quiet::Quiet() : wasTracing_(host::tracing()) { host::setTracing(false); }
-call_trace::Quiet::~Quiet() { host::setTracing(wasTracing_); }
+bool call_trace::pause() {
+    const bool wasTracing = host::tracing();
+    host::setTracing(false);
+    return wasTracing;
+}
+
+void call_trace::resume(bool wasTracing) { host::setTracing(wasTracing); }

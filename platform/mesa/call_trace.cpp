@@ -5,5 +5,6 @@ int call_trace::bufferId(const ANativeWindowBuffer*) { return 0; }
 
 void call_trace::record(const char*, ...) {}
 
-call_trace::Quiet::Quiet() = default;
-call_trace::Quiet::~Quiet() = default;
+bool call_trace::pause() { return false; }
+
+void call_trace::resume(bool) {}

@@ -12,25 +12,27 @@ const ANativeWindowBuffer* AHardwareBuffer_to_ANativeWindowBuffer(const AHardwar
 }  // namespace android
 
 // What libnativewindow asks of the platform below it: its call trace. A
-// platform that keeps none gives 0 for every id, drops every line, and its
-// Quiet does nothing.
+// platform that keeps none gives 0 for every id, drops every line, and is
+// never paused.
 namespace call_trace {
 
 int bufferId(const ANativeWindowBuffer* buffer);  // the buffer's name in the trace, 0 if it has none
 void record(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+bool pause();  // whether the trace was on
+void resume(bool wasTracing);
 
 // While it lives, the platform's own calls stay out of the trace, so that an
 // AHardwareBuffer call shows as one line rather than the GraphicBuffer calls
 // it is made of.
 class Quiet {
 public:
-    Quiet();
-    ~Quiet();
+    Quiet() : wasTracing_(pause()) {}
+    ~Quiet() { resume(wasTracing_); }
     Quiet(const Quiet&) = delete;
     Quiet& operator=(const Quiet&) = delete;
 
 private:
-    bool wasTracing_ = false;
+    bool wasTracing_;
 };
 
 }  // namespace call_trace
