@@ -23,8 +23,10 @@ if(TARGET lumivar_host_system)
     LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
 endif()
 if(TARGET lumivar_mesa_system)
-  set_target_properties(lumivar_mesa_system lumivar_mesa_gl PROPERTIES INSTALL_RPATH "${lumivar_install_rpath}")
-  install(TARGETS lumivar_platform_headers lumivar_mesa_system lumivar_mesa_gl EXPORT LumivarTargets
+  set_target_properties(lumivar_mesa_system lumivar_mesa_nativewindow lumivar_mesa_gl PROPERTIES
+    INSTALL_RPATH "${lumivar_install_rpath}")
+  install(TARGETS lumivar_platform_headers lumivar_nativewindow_headers lumivar_mesa_system
+    lumivar_mesa_nativewindow lumivar_mesa_gl EXPORT LumivarTargets
     LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
 endif()
 

@@ -3,6 +3,8 @@
 #ifndef LUMIVAR_PLATFORM_HOST_BETWEEN_PIECES_H
 #define LUMIVAR_PLATFORM_HOST_BETWEEN_PIECES_H
 
+#include <cstdarg>
+
 #include "host.h"
 
 namespace host {
@@ -16,19 +18,9 @@ int imageId(EGLImageKHR image);                         // its trace id, 0 if no
 int newBufferId();
 int newImageId();
 void record(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+void recordArguments(const char* fmt, va_list args) __attribute__((format(printf, 1, 0)));
 
-// Keeps the trace quiet while it lives: a platform call built on other
-// platform calls records itself only. Tracing is as before once it is gone.
-class QuietTrace {
-public:
-    QuietTrace();
-    ~QuietTrace();
-    QuietTrace(const QuietTrace&) = delete;
-    QuietTrace& operator=(const QuietTrace&) = delete;
-
-private:
-    bool wasTracing_;
-};
+bool tracing();  // setTracing's setting, for what keeps the trace quiet a while
 void countLive(int Counts::*counter, int delta);
 void countCall(int Counts::*counter);
 void setLastLockAddress(void* address);
@@ -44,11 +36,5 @@ void hookLog();
 void appendLog(int priority, const char* tag, const char* text);
 
 }  // namespace host
-
-// What libEGL asks libnativewindow: the native buffer an AHardwareBuffer is.
-struct AHardwareBuffer;
-namespace android {
-const ANativeWindowBuffer* AHardwareBuffer_to_ANativeWindowBuffer(const AHardwareBuffer* buffer);
-}  // namespace android
 
 #endif

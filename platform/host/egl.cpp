@@ -9,6 +9,7 @@
 #include <map>
 
 #include "between_pieces.h"
+#include "nativewindow_pieces.h"
 
 namespace {
 

@@ -87,17 +87,20 @@ void setTracing(bool on) { state().settings.tracing = on; }
 const std::vector<std::string>& trace() { return state().trace; }
 void clearTrace() { state().trace.clear(); }
 
-QuietTrace::QuietTrace() : wasTracing_(state().settings.tracing) { state().settings.tracing = false; }
-QuietTrace::~QuietTrace() { state().settings.tracing = wasTracing_; }
+bool tracing() { return state().settings.tracing; }
 
-void record(const char* fmt, ...) {
+void recordArguments(const char* fmt, va_list args) {
     if (!state().settings.tracing) return;
     char line[256];
+    vsnprintf(line, sizeof line, fmt, args);
+    state().trace.emplace_back(line);
+}
+
+void record(const char* fmt, ...) {
     va_list args;
     va_start(args, fmt);
-    vsnprintf(line, sizeof line, fmt, args);
+    recordArguments(fmt, args);
     va_end(args);
-    state().trace.emplace_back(line);
 }
 
 void setLogEcho(bool on) { state().settings.logEcho = on; }

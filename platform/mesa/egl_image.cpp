@@ -1,6 +1,7 @@
 // The three entry points libLumivar links that Mesa hands out only through
 // eglGetProcAddress, defined here and linked ahead of Mesa's libEGL and
-// libGLESv2. Mesa has no Android native-buffer target, so
+// libGLESv2, and eglGetNativeClientBufferANDROID, which on Android is the EGL
+// loader's own rather than a driver's, so Mesa has none. Mesa has no Android native-buffer target, so
 // eglCreateImageKHR(EGL_NATIVE_BUFFER_ANDROID) is made here from what Mesa
 // does have: the buffer's device memory is imported into the current context
 // (GL_EXT_memory_object_fd) as the linear storage of a texture, and Mesa's
@@ -18,6 +19,7 @@
 #include <GLES2/gl2ext.h>
 
 #include "between_pieces.h"
+#include "nativewindow_pieces.h"
 
 namespace {
 
@@ -148,4 +150,11 @@ extern "C" EGLBoolean eglDestroyImageKHR(EGLDisplay dpy, EGLImageKHR image) {
 extern "C" void glEGLImageTargetTexture2DOES(GLenum target, GLeglImageOES image) {
     const Mesa& mesa = mesaEntryPoints();
     if (mesa.imageTargetTexture != nullptr) mesa.imageTargetTexture(target, image);
+}
+
+// As Android's EGL answers it: the native buffer the AHardwareBuffer is,
+// which eglCreateImageKHR(EGL_NATIVE_BUFFER_ANDROID) then takes.
+extern "C" EGLClientBuffer eglGetNativeClientBufferANDROID(const struct AHardwareBuffer* buffer) {
+    if (buffer == nullptr) return nullptr;
+    return const_cast<ANativeWindowBuffer*>(android::AHardwareBuffer_to_ANativeWindowBuffer(buffer));
 }

@@ -4,6 +4,7 @@
 // platform's EGL loader's own, not a driver's: it is answered here as the
 // loader answers it, from libnativewindow.
 #include "between_pieces.h"
+#include "nativewindow_pieces.h"
 #include "real_gl.h"
 
 namespace {

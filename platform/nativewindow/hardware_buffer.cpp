@@ -1,15 +1,17 @@
-// Host libnativewindow: the NDK's AHardwareBuffer, as the platform makes it,
-// on the host GraphicBuffer. An AHardwareBuffer is a GraphicBuffer seen
-// through another type; its references are the GraphicBuffer's strong ones.
+// libnativewindow: the NDK's AHardwareBuffer, as the platform makes it, on
+// the platform's GraphicBuffer (the host model's or the Mesa platform's; only
+// GraphicBuffer's public interface is used). An AHardwareBuffer is a
+// GraphicBuffer seen through another type; its references are the
+// GraphicBuffer's strong ones.
 //
-// Each call records one trace line and keeps the GraphicBuffer calls it is
-// made of out of the trace, except a buffer's destruction, which shows where
-// it happens. Faults injected into the GraphicBuffer (allocation, lock
-// status) reach these calls as they would on the platform.
+// Where the platform keeps a call trace, each call records one line and keeps
+// the GraphicBuffer calls it is made of out of it, except a buffer's
+// destruction, which shows where it happens. Faults of the GraphicBuffer
+// below (allocation, lock status) reach these calls as they would on a device.
 //
-// Narrower than the platform, and said where it matters: one layer, usage
-// bits that fit gralloc's 32, no fences (a lock must be given -1), and no
-// log line of its own on failure.
+// Narrower than a device, and said where it matters: one layer, usage bits
+// that fit gralloc's 32, no fences (a lock must be given -1), and no log line
+// of its own on failure.
 #include <android/hardware_buffer.h>
 
 #include <cstdio>
@@ -18,7 +20,9 @@
 
 #include <unistd.h>
 
-#include "between_pieces.h"
+#include <ui/GraphicBuffer.h>
+
+#include "nativewindow_pieces.h"
 
 namespace {
 
@@ -37,8 +41,9 @@ const GraphicBuffer* graphicBufferOf(const AHardwareBuffer* buffer) {
 AHardwareBuffer* hardwareBufferOf(GraphicBuffer* buffer) { return reinterpret_cast<AHardwareBuffer*>(buffer); }
 
 int idOf(const AHardwareBuffer* buffer) {
-    return buffer == nullptr ? 0 : host::bufferId(graphicBufferOf(buffer));
+    return buffer == nullptr ? 0 : call_trace::bufferId(graphicBufferOf(buffer));
 }
+
 
 // The gralloc buffer behind a description, or a status saying why there is none.
 int allocateGraphicBuffer(const AHardwareBuffer_Desc& desc, AHardwareBuffer** outBuffer) {
@@ -77,27 +82,27 @@ int lockGraphicBuffer(AHardwareBuffer* buffer, uint64_t usage, int32_t fence, co
 extern "C" int AHardwareBuffer_allocate(const AHardwareBuffer_Desc* desc, AHardwareBuffer** outBuffer) {
     int result = android::BAD_VALUE;
     if (desc != nullptr && outBuffer != nullptr) {
-        const host::QuietTrace quiet;
+        const call_trace::Quiet quiet;
         result = allocateGraphicBuffer(*desc, outBuffer);
     }
     char created[16] = "";
     if (result == android::NO_ERROR) snprintf(created, sizeof created, ", #%d", idOf(*outBuffer));
     if (desc == nullptr) {
-        host::record("AHardwareBuffer_allocate(null) -> %d", result);
+        call_trace::record("AHardwareBuffer_allocate(null) -> %d", result);
     } else {
-        host::record("AHardwareBuffer_allocate({%u, %u, %u, %u, 0x%llx}) -> %d%s", desc->width, desc->height,
+        call_trace::record("AHardwareBuffer_allocate({%u, %u, %u, %u, 0x%llx}) -> %d%s", desc->width, desc->height,
                      desc->layers, desc->format, static_cast<unsigned long long>(desc->usage), result, created);
     }
     return result;
 }
 
 extern "C" void AHardwareBuffer_acquire(AHardwareBuffer* buffer) {
-    host::record("AHardwareBuffer_acquire(#%d)", idOf(buffer));
+    call_trace::record("AHardwareBuffer_acquire(#%d)", idOf(buffer));
     if (buffer != nullptr) graphicBufferOf(buffer)->incStrong(kReferenceToken);
 }
 
 extern "C" void AHardwareBuffer_release(AHardwareBuffer* buffer) {
-    host::record("AHardwareBuffer_release(#%d)", idOf(buffer));
+    call_trace::record("AHardwareBuffer_release(#%d)", idOf(buffer));
     if (buffer == nullptr) {
         fprintf(stderr, "AHardwareBuffer_release(null): the platform dereferences it\n");
         abort();
@@ -106,7 +111,7 @@ extern "C" void AHardwareBuffer_release(AHardwareBuffer* buffer) {
 }
 
 extern "C" void AHardwareBuffer_describe(const AHardwareBuffer* buffer, AHardwareBuffer_Desc* outDesc) {
-    host::record("AHardwareBuffer_describe(#%d)", idOf(buffer));
+    call_trace::record("AHardwareBuffer_describe(#%d)", idOf(buffer));
     if (buffer == nullptr || outDesc == nullptr) return;
     const GraphicBuffer& graphicBuffer = *graphicBufferOf(buffer);
     *outDesc = AHardwareBuffer_Desc{};
@@ -122,10 +127,10 @@ extern "C" int AHardwareBuffer_lock(AHardwareBuffer* buffer, uint64_t usage, int
                                     void** outVirtualAddress) {
     int result = android::BAD_VALUE;
     {
-        const host::QuietTrace quiet;
+        const call_trace::Quiet quiet;
         result = lockGraphicBuffer(buffer, usage, fence, rect, outVirtualAddress);
     }
-    host::record("AHardwareBuffer_lock(#%d, 0x%llx, %d, %s) -> %d", idOf(buffer),
+    call_trace::record("AHardwareBuffer_lock(#%d, 0x%llx, %d, %s) -> %d", idOf(buffer),
                  static_cast<unsigned long long>(usage), fence, rect == nullptr ? "null" : "rect", result);
     return result;
 }
@@ -133,11 +138,11 @@ extern "C" int AHardwareBuffer_lock(AHardwareBuffer* buffer, uint64_t usage, int
 extern "C" int AHardwareBuffer_unlock(AHardwareBuffer* buffer, int32_t* fence) {
     int result = android::BAD_VALUE;
     if (buffer != nullptr) {
-        const host::QuietTrace quiet;
+        const call_trace::Quiet quiet;
         result = graphicBufferOf(buffer)->unlock();
     }
     if (result == android::NO_ERROR && fence != nullptr) *fence = -1;  // the CPU's writes are done
-    host::record("AHardwareBuffer_unlock(#%d, %s) -> %d", idOf(buffer), fence == nullptr ? "null" : "fence",
+    call_trace::record("AHardwareBuffer_unlock(#%d, %s) -> %d", idOf(buffer), fence == nullptr ? "null" : "fence",
                  result);
     return result;
 }

@@ -1,0 +1,22 @@
+// The host's call trace as libnativewindow sees it.
+#include <cstdarg>
+
+#include "between_pieces.h"
+#include "nativewindow_pieces.h"
+
+int call_trace::bufferId(const ANativeWindowBuffer* buffer) { return host::bufferId(buffer); }
+
+void call_trace::record(const char* fmt, ...) {
+    va_list args;
+    va_start(args, fmt);
+    host::recordArguments(fmt, args);
+    va_end(args);
+}
+
+bool call_trace::pause() {
+    const bool wasTracing = host::tracing();
+    host::setTracing(false);
+    return wasTracing;
+}
+
+void call_trace::resume(bool wasTracing) { host::setTracing(wasTracing); }

@@ -1,0 +1,10 @@
+// The Mesa platform keeps no call trace: libnativewindow's lines go nowhere.
+#include "nativewindow_pieces.h"
+
+int call_trace::bufferId(const ANativeWindowBuffer*) { return 0; }
+
+void call_trace::record(const char*, ...) {}
+
+bool call_trace::pause() { return false; }
+
+void call_trace::resume(bool) {}
