@@ -2,15 +2,20 @@
 """What the device check reads from platform files, and the stubs it makes.
 
   bp-list ANDROID_BP PROPERTY          the strings of a list property of the module
-  map-symbols MAP_TXT LEVEL            the symbols a .map.txt gives armv7 at LEVEL
+  map-symbols MAP_TXT LEVEL [app]      the symbols a .map.txt gives armv7 at LEVEL
+                                       (with app: only what an app may link)
   header-symbols AST_JSON FOLDER...    mangled names of the out-of-line functions
                                        declared in headers under the folders
   dynamic-symbols READELF_OUTPUT...    a shared library's defined dynamic symbols
+  rename-namespace FROM TO < SYMBOLS   the symbols with libc++'s std::FROM as std::TO
   stub-assembly < SYMBOLS              assembly defining each "name [object SIZE]"
+  cmake-compile-flags COMMANDS SOURCE  the flags of SOURCE's compile in compile_commands.json
+  cmake-link-items LINK_TXT            a link.txt's linker options and -l libraries
   edit-strong-pointer IN OUT           API 27's sp from a later StrongPointer.h
 """
 import json
 import re
+import shlex
 import sys
 
 
@@ -40,21 +45,79 @@ def introduced_level(comment, block_level):
     return block_level
 
 
-def map_symbols(path, level):
-    block_level = 0
+# Tags of what the platform keeps from apps: its own modules', the vendor's,
+# the low-level NDK's (vendor modules only), the modules' in an APEX.
+NOT_FOR_APPS = ("platform-only", "vndk", "llndk", "apex")
+
+
+def not_for_apps(comment, block_name):
+    """As the NDK's stubs leave it out: by a tag, or a _PRIVATE or _PLATFORM block."""
+    return (any(tag in NOT_FOR_APPS for tag in comment.split())
+            or block_name.endswith(("_PRIVATE", "_PLATFORM")))
+
+
+def map_symbols(path, level, audience=None):
+    block_level, block_name, block_hidden = 0, "", False
     symbols = []
     for line in open(path):
         code, _, comment = line.partition("#")
         code = code.strip()
         if code.endswith("{"):  # a version block, maybe with its own level
             block_level = introduced_level(comment, 0)
+            block_name = code[:-1].strip()
+            block_hidden = audience == "app" and not_for_apps(comment, block_name)
             continue
         if not code.endswith(";") or code.startswith(("global:", "local:", "}")) or "*" in code:
+            continue
+        if block_hidden or (audience == "app" and not_for_apps(comment, "")):
             continue
         entry = introduced_level(comment, block_level)
         if entry is not None and entry <= int(level):
             symbols.append(code[:-1].strip())
     return symbols
+
+
+def rename_namespace(lines, old, new):
+    """libc++'s inline namespace in mangled names: std::__1 is St3__1."""
+    old_mangled, new_mangled = "St%d%s" % (len(old), old), "St%d%s" % (len(new), new)
+    return [line.replace(old_mangled, new_mangled) for line in lines]
+
+
+def cmake_compile_flags(commands_path, source):
+    """The compiler's arguments for one source, without the compiler, the
+    source and the object."""
+    for entry in json.load(open(commands_path)):
+        if entry["file"] != source:
+            continue
+        words, flags, skip = shlex.split(entry["command"])[1:], [], False
+        for word in words:
+            if skip:
+                skip = False
+            elif word in ("-o", "-c"):
+                skip = True
+            else:
+                flags.append(word)
+        return flags
+    fail("%s: no compile of %s" % (commands_path, source))
+
+
+def cmake_link_items(link_path):
+    """What the linker itself is given: -Xlinker and -Wl, options, and each
+    -lNAME. The compiler driver's own flags and the objects are not."""
+    words, items, index = shlex.split(open(link_path).read()), [], 0
+    while index < len(words):
+        word = words[index]
+        if word == "-Xlinker":
+            index += 1
+            items.append(words[index])
+        elif word.startswith("-Wl,"):
+            items += word[len("-Wl,"):].split(",")
+        elif word.startswith("-l"):
+            items.append(word)
+        elif word == "-shared":
+            items.append(word)
+        index += 1
+    return items
 
 
 FUNCTION_KINDS = ("FunctionDecl", "CXXMethodDecl", "CXXConstructorDecl", "CXXDestructorDecl",
@@ -197,6 +260,12 @@ def main(argv):
         print_lines(header_symbols(args[0], args[1:]))
     elif command == "dynamic-symbols":
         print_lines(dynamic_symbols(args))
+    elif command == "rename-namespace":
+        print_lines(rename_namespace(sys.stdin.read().splitlines(), *args))
+    elif command == "cmake-compile-flags":
+        print_lines(cmake_compile_flags(*args))
+    elif command == "cmake-link-items":
+        print_lines(cmake_link_items(*args))
     elif command == "stub-assembly":
         print_lines(stub_assembly(sys.stdin.read().splitlines()))
     elif command == "edit-strong-pointer":
