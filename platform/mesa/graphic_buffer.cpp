@@ -270,17 +270,6 @@ int toInt(uint32_t value) { return value > INT32_MAX ? -1 : static_cast<int>(val
 
 }  // namespace
 
-uint32_t bytesPerPixel(PixelFormat format) {
-    switch (format) {
-        case PIXEL_FORMAT_RGBA_8888:
-        case PIXEL_FORMAT_RGBX_8888:
-        case PIXEL_FORMAT_BGRA_8888: return 4;
-        case PIXEL_FORMAT_RGB_888: return 3;
-        case PIXEL_FORMAT_RGB_565: return 2;
-        default: return 0;
-    }
-}
-
 GraphicBuffer::GraphicBuffer(uint32_t inWidth, uint32_t inHeight, PixelFormat inFormat, uint32_t inUsage,
                              std::string /*requestorName*/)
     : ANativeWindowBuffer(), mStorage(new Storage) {
