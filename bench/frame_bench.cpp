@@ -194,8 +194,7 @@ void frame(benchmark::State& state, FrameCase c) {
     std::vector<GLuint> uploaded;
     for (size_t i = 0; i < kRotation; ++i) uploaded.push_back(ordinaryTexture(c));
     std::vector<std::vector<uint8_t>> arrays(kRotation, std::vector<uint8_t>(static_cast<size_t>(c.width) * c.height * 4));
-    std::vector<double> frameRatios, updateRatios;
-    double libraryTotal = 0, uploadTotal = 0, releaseTotal = 0, subImageTotal = 0;
+    std::vector<double> frameRatios, updateRatios, libraryFrames, uploadFrames, releases, subImages;
     int iteration = 0;
     for (auto _ : state) {
         const size_t slot = static_cast<size_t>(iteration) % kRotation;
@@ -210,19 +209,18 @@ void frame(benchmark::State& state, FrameCase c) {
         ++iteration;
         frameRatios.push_back(library.frame / upload.frame);
         updateRatios.push_back(library.update / upload.update);
-        libraryTotal += library.frame;
-        uploadTotal += upload.frame;
-        releaseTotal += library.update;
-        subImageTotal += upload.update;
+        libraryFrames.push_back(library.frame);
+        uploadFrames.push_back(upload.frame);
+        releases.push_back(library.update);
+        subImages.push_back(upload.update);
         state.SetIterationTime(library.frame + upload.frame);
     }
-    const double perIteration = 1e6 / static_cast<double>(state.iterations());
     state.counters["frame_ratio"] = bench::median(frameRatios);
     state.counters["update_ratio"] = bench::median(updateRatios);
-    state.counters["library_frame_us"] = libraryTotal * perIteration;
-    state.counters["upload_frame_us"] = uploadTotal * perIteration;
-    state.counters["release_us"] = releaseTotal * perIteration;
-    state.counters["upload_us"] = subImageTotal * perIteration;
+    state.counters["library_frame_us"] = bench::median(libraryFrames) * 1e6;
+    state.counters["upload_frame_us"] = bench::median(uploadFrames) * 1e6;
+    state.counters["release_us"] = bench::median(releases) * 1e6;
+    state.counters["upload_us"] = bench::median(subImages) * 1e6;
     state.SetLabel(reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
     glDeleteTextures(static_cast<GLsizei>(uploaded.size()), uploaded.data());
     for (int texture : textures) deleteLumivar(texture);

@@ -25,9 +25,8 @@ inline void writeFrame(Writer writer, void* pixels, int width, int height, int f
     } else {
         auto* row = static_cast<uint32_t*>(pixels);
         for (size_t y = 0; y < rows; ++y, row += pixelsPerRow) {
-            const uint32_t rowBase = static_cast<uint32_t>(y * 13 + static_cast<size_t>(frame)) * 0x00010101u;
-            for (size_t x = 0; x < pixelsPerRow; ++x)
-                row[x] = 0xff000000u | (rowBase + static_cast<uint32_t>(x) * 0x00030507u);
+            uint32_t value = static_cast<uint32_t>(y * 13 + static_cast<size_t>(frame)) * 0x00010101u;
+            for (size_t x = 0; x < pixelsPerRow; ++x, value += 0x00030507u) row[x] = 0xff000000u | value;
         }
     }
     benchmark::ClobberMemory();

@@ -119,8 +119,7 @@ void zeroCopyFrame(benchmark::State& state, int side, Writer writer) {
         return;
     }
     std::vector<std::vector<uint8_t>> blocks(kRotation, std::vector<uint8_t>(shape.bytes()));
-    std::vector<double> ratios;
-    double libraryTotal = 0;
+    std::vector<double> ratios, libraryTimes;
     AllocationCount allocations(state);
     int iteration = 0;
     for (auto _ : state) {
@@ -135,11 +134,11 @@ void zeroCopyFrame(benchmark::State& state, int side, Writer writer) {
         }
         ++iteration;
         ratios.push_back(library / own);
-        libraryTotal += library;
+        libraryTimes.push_back(library);
         state.SetIterationTime(library);
     }
     state.counters["ratio"] = bench::median(ratios);
-    state.counters["library_us"] = libraryTotal / static_cast<double>(state.iterations()) * 1e6;
+    state.counters["library_us"] = bench::median(libraryTimes) * 1e6;
     deleteTextures(textures);
 }
 
@@ -161,8 +160,7 @@ void packedCopy(benchmark::State& state, Shape shape) {
         return;
     }
     std::vector<uint8_t> a(shape.bytes(), 1), b(shape.bytes(), 2);
-    std::vector<double> fillRatios, writeBackRatios;
-    double fill = 0, writeBack = 0;
+    std::vector<double> fillRatios, writeBackRatios, fillTimes, writeBackTimes;
     AllocationCount allocations(state);
     for (auto _ : state) {
         allocations.start();
@@ -179,16 +177,16 @@ void packedCopy(benchmark::State& state, Shape shape) {
         memcpy(a.data(), b.data(), a.size());
         benchmark::ClobberMemory();
         const Clock::time_point t4 = Clock::now();
-        fill += seconds(t0, t1);
-        writeBack += seconds(t1, t2);
+        fillTimes.push_back(seconds(t0, t1));
+        writeBackTimes.push_back(seconds(t1, t2));
         // The library's time over memcpy's: above 1 means the library is slower.
         fillRatios.push_back(seconds(t0, t1) / seconds(t2, t3));
         writeBackRatios.push_back(seconds(t1, t2) / seconds(t3, t4));
         state.SetIterationTime(seconds(t0, t2));
     }
-    const double bytes = static_cast<double>(shape.bytes()) * static_cast<double>(state.iterations());
-    state.counters["fill_GBps"] = bytes / fill / 1e9;
-    state.counters["writeback_GBps"] = bytes / writeBack / 1e9;
+    const double gigabytes = static_cast<double>(shape.bytes()) / 1e9;
+    state.counters["fill_GBps"] = gigabytes / bench::median(fillTimes);
+    state.counters["writeback_GBps"] = gigabytes / bench::median(writeBackTimes);
     state.counters["fill_ratio"] = bench::median(fillRatios);
     state.counters["writeback_ratio"] = bench::median(writeBackRatios);
     deleteLumivar(texture);
@@ -229,8 +227,7 @@ void pageProtection(benchmark::State& state) {
     }
     timeProtectedFrame(guarded, 0);  // both buffers' pages resident before timing
     timeProtectedFrame(open, 0);
-    std::vector<double> ratios;
-    double onTotal = 0, offTotal = 0;
+    std::vector<double> ratios, onTimes, offTimes;
     int iteration = 0;
     for (auto _ : state) {
         ProtectedFrame on{}, off{};
@@ -243,13 +240,12 @@ void pageProtection(benchmark::State& state) {
         }
         ++iteration;
         ratios.push_back(on.whole / off.whole);
-        onTotal += on.lockAndUnlock;
-        offTotal += off.lockAndUnlock;
+        onTimes.push_back(on.lockAndUnlock);
+        offTimes.push_back(off.lockAndUnlock);
         state.SetIterationTime(on.whole);
     }
-    const double perIteration = 1e6 / static_cast<double>(state.iterations());
-    state.counters["on_us"] = onTotal * perIteration;
-    state.counters["off_us"] = offTotal * perIteration;
+    state.counters["on_us"] = bench::median(onTimes) * 1e6;
+    state.counters["off_us"] = bench::median(offTimes) * 1e6;
     state.counters["ratio"] = bench::median(ratios);
     deleteTextures({guarded, open});
 }

@@ -1,7 +1,9 @@
 // What both benchmark programs share: timing, the repetitions and their
 // spread, the reporters, and main's --smoke handling. Every benchmark
-// computes its ratios per iteration and reports their median as a counter;
-// the table then gives the median, min and max of those over the repetitions.
+// computes its ratios and times per iteration and reports their medians as
+// counters, so that one slow iteration (a page fault, a preemption) moves
+// neither; the table then gives the median, min and max of those counters
+// over the repetitions.
 #ifndef LUMIVAR_BENCH_RATIO_REPORT_H
 #define LUMIVAR_BENCH_RATIO_REPORT_H
 
