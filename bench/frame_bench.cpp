@@ -1,22 +1,19 @@
 // A frame through libLumivar against the same frame through an ordinary
-// texture, both on one driver (Mesa's llvmpipe, surfaceless), interleaved in
-// each iteration:
+// texture, both on one driver (Mesa's llvmpipe, surfaceless), in each
+// iteration (library first on even iterations, upload first on odd ones,
+// each side over three textures in turn):
 //   library: require, write, release, draw sampling the texture, glFinish
 //   upload:  write into the caller's array, glTexSubImage2D, the same draw, glFinish
 // and, from the same iterations, the texture update alone: what each side
 // spends after the write until the GPU may sample (the library's release
 // against glTexSubImage2D). A software rasterizer's draw costs milliseconds,
 // so the frame ratio says little on its own; the update ratio is the part the
-// library changes. --smoke runs every benchmark once and prints no figures.
+// library changes. Every ratio is library time / upload time. --smoke runs
+// every benchmark once and prints no figures.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -24,40 +21,15 @@
 #include <GLES2/gl2.h>
 #include <GLES2/gl2ext.h>
 
+#include "frame_writer.h"
 #include "lumivar.h"
+#include "ratio_report.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double seconds(Clock::time_point from, Clock::time_point to) {
-    return std::chrono::duration<double>(to - from).count();
-}
-
-double median(std::vector<double> values) {
-    if (values.empty()) return 0;
-    std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
-    return values[values.size() / 2];
-}
-
-enum class Writer { memset, pattern };
-
-const char* writerName(Writer writer) { return writer == Writer::memset ? "memset" : "pattern"; }
-
-// Every byte the same (an upper bound on speed), or a pattern per pixel.
-void writeFrame(Writer writer, uint8_t* pixels, int width, int height, int frame) {
-    const size_t rowBytes = static_cast<size_t>(width) * 4;
-    if (writer == Writer::memset) {
-        memset(pixels, frame, rowBytes * static_cast<size_t>(height));
-    } else {
-        for (int y = 0; y < height; ++y) {
-            uint8_t* row = pixels + static_cast<size_t>(y) * rowBytes;
-            for (int x = 0; x < width; ++x)
-                for (int c = 0; c < 4; ++c) row[x * 4 + c] = static_cast<uint8_t>(x * 7 + y * 13 + c * 61 + frame);
-        }
-    }
-    benchmark::ClobberMemory();
-}
+using bench::Clock;
+using bench::seconds;
+using bench::Writer;
 
 // A GL ES 2 context on the default display, and a draw that samples a
 // texture over a framebuffer of the frame's size.
@@ -149,9 +121,13 @@ struct FrameCase {
     int height;
     Writer writer;
     std::string name() const {
-        return "RGBA/" + std::to_string(width) + "x" + std::to_string(height) + "/" + writerName(writer);
+        return "RGBA/" + std::to_string(width) + "x" + std::to_string(height) + "/" + bench::writerName(writer);
     }
 };
+
+// Textures per side, taken in turn. Three, not an even number, so that with
+// the alternating order each texture is met first by both sides in turn.
+constexpr size_t kRotation = 3;
 
 GLuint ordinaryTexture(const FrameCase& c) {
     GLuint texture = 0;
@@ -162,58 +138,92 @@ GLuint ordinaryTexture(const FrameCase& c) {
     return texture;
 }
 
+std::vector<int> libraryTextures(const FrameCase& c) {
+    std::vector<int> textures;
+    for (size_t i = 0; i < kRotation; ++i) {
+        const int texture = createLumivar(c.width, c.height, GL_RGBA);
+        if (texture <= 0) break;
+        glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(texture));
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        textures.push_back(texture);
+    }
+    return textures;
+}
+
+struct Timed {
+    double frame;   // from the start of the write to the end of the draw
+    double update;  // from the end of the write until the GPU may sample
+};
+
+Timed libraryFrame(Gl& gl, int texture, const FrameCase& c, int frameNumber) {
+    const Clock::time_point t0 = Clock::now();
+    bench::writeFrame(c.writer, requireBufferByTexId(texture), c.width, c.height, frameNumber);
+    const Clock::time_point t1 = Clock::now();
+    releaseBufferByTexId(texture);
+    const Clock::time_point t2 = Clock::now();
+    gl.drawAndFinish(static_cast<GLuint>(texture));
+    const Clock::time_point t3 = Clock::now();
+    return Timed{seconds(t0, t3), seconds(t1, t2)};
+}
+
+Timed uploadFrame(Gl& gl, GLuint texture, std::vector<uint8_t>& pixels, const FrameCase& c, int frameNumber) {
+    const Clock::time_point t0 = Clock::now();
+    bench::writeFrame(c.writer, pixels.data(), c.width, c.height, frameNumber);
+    const Clock::time_point t1 = Clock::now();
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, c.width, c.height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    const Clock::time_point t2 = Clock::now();
+    gl.drawAndFinish(texture);
+    const Clock::time_point t3 = Clock::now();
+    return Timed{seconds(t0, t3), seconds(t1, t2)};
+}
+
 void frame(benchmark::State& state, FrameCase c) {
     Gl gl;
     if (!gl.open(c.width, c.height)) {
         state.SkipWithError("no GL ES 2 context on the default display (Mesa, surfaceless)");
         return;
     }
-    const int texture = createLumivar(c.width, c.height, GL_RGBA);
-    if (texture <= 0) {
+    const std::vector<int> textures = libraryTextures(c);
+    if (textures.size() != kRotation) {
         state.SkipWithError("createLumivar failed");
+        for (int texture : textures) deleteLumivar(texture);
         gl.close();
         return;
     }
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    const GLuint uploaded = ordinaryTexture(c);
-    std::vector<uint8_t> pixels(static_cast<size_t>(c.width) * c.height * 4);
-    std::vector<double> frameRatios, updateRatios;
-    double libraryFrame = 0, uploadFrame = 0, release = 0, upload = 0;
-    int frameNumber = 0;
+    std::vector<GLuint> uploaded;
+    for (size_t i = 0; i < kRotation; ++i) uploaded.push_back(ordinaryTexture(c));
+    std::vector<std::vector<uint8_t>> arrays(kRotation, std::vector<uint8_t>(static_cast<size_t>(c.width) * c.height * 4));
+    std::vector<double> frameRatios, updateRatios, libraryFrames, uploadFrames, releases, subImages;
+    int iteration = 0;
     for (auto _ : state) {
-        ++frameNumber;
-        const Clock::time_point t0 = Clock::now();
-        writeFrame(c.writer, static_cast<uint8_t*>(requireBufferByTexId(texture)), c.width, c.height, frameNumber);
-        const Clock::time_point t1 = Clock::now();
-        releaseBufferByTexId(texture);
-        const Clock::time_point t2 = Clock::now();
-        gl.drawAndFinish(static_cast<GLuint>(texture));
-        const Clock::time_point t3 = Clock::now();
-        writeFrame(c.writer, pixels.data(), c.width, c.height, frameNumber);
-        const Clock::time_point t4 = Clock::now();
-        glBindTexture(GL_TEXTURE_2D, uploaded);
-        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, c.width, c.height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-        const Clock::time_point t5 = Clock::now();
-        gl.drawAndFinish(uploaded);
-        const Clock::time_point t6 = Clock::now();
-        frameRatios.push_back(seconds(t0, t3) / seconds(t3, t6));
-        updateRatios.push_back(seconds(t1, t2) / seconds(t4, t5));
-        libraryFrame += seconds(t0, t3);
-        uploadFrame += seconds(t3, t6);
-        release += seconds(t1, t2);
-        upload += seconds(t4, t5);
-        state.SetIterationTime(seconds(t0, t6));
+        const size_t slot = static_cast<size_t>(iteration) % kRotation;
+        Timed library{}, upload{};
+        if (iteration % 2 == 0) {
+            library = libraryFrame(gl, textures[slot], c, iteration);
+            upload = uploadFrame(gl, uploaded[slot], arrays[slot], c, iteration);
+        } else {
+            upload = uploadFrame(gl, uploaded[slot], arrays[slot], c, iteration);
+            library = libraryFrame(gl, textures[slot], c, iteration);
+        }
+        ++iteration;
+        frameRatios.push_back(library.frame / upload.frame);
+        updateRatios.push_back(library.update / upload.update);
+        libraryFrames.push_back(library.frame);
+        uploadFrames.push_back(upload.frame);
+        releases.push_back(library.update);
+        subImages.push_back(upload.update);
+        state.SetIterationTime(library.frame + upload.frame);
     }
-    const double perIteration = 1e6 / static_cast<double>(state.iterations());
-    state.counters["frame_ratio"] = median(frameRatios);
-    state.counters["update_ratio"] = median(updateRatios);
-    state.counters["library_frame_us"] = libraryFrame * perIteration;
-    state.counters["upload_frame_us"] = uploadFrame * perIteration;
-    state.counters["release_us"] = release * perIteration;
-    state.counters["upload_us"] = upload * perIteration;
+    state.counters["frame_ratio"] = bench::median(frameRatios);
+    state.counters["update_ratio"] = bench::median(updateRatios);
+    state.counters["library_frame_us"] = bench::median(libraryFrames) * 1e6;
+    state.counters["upload_frame_us"] = bench::median(uploadFrames) * 1e6;
+    state.counters["release_us"] = bench::median(releases) * 1e6;
+    state.counters["upload_us"] = bench::median(subImages) * 1e6;
     state.SetLabel(reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
-    glDeleteTextures(1, &uploaded);
-    deleteLumivar(texture);
+    glDeleteTextures(static_cast<GLsizei>(uploaded.size()), uploaded.data());
+    for (int texture : textures) deleteLumivar(texture);
     gl.close();
 }
 
@@ -224,87 +234,43 @@ const FrameCase kFrames[] = {{1920, 1080, Writer::memset},
                              {1918, 1080, Writer::memset},
                              {1918, 1080, Writer::pattern}};
 
-struct Result {
-    std::map<std::string, double> counters;
-    std::string label;
-    double counter(const std::string& name) const {
-        const auto found = counters.find(name);
-        return found == counters.end() ? 0.0 : found->second;
-    }
-};
+void registerAll(bool smoke) {
+    for (const FrameCase& c : kFrames)
+        bench::repeat(benchmark::RegisterBenchmark(("Frame/" + c.name()).c_str(), frame, c)
+                          ->UseManualTime()
+                          ->Unit(benchmark::kMillisecond),
+                      smoke);
+}
 
-// The console output as usual, and every median kept for the table.
-class KeepingReporter : public benchmark::ConsoleReporter {
-public:
-    KeepingReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_ColorTabular : OO_Tabular) {}
-
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            if (run.error_occurred) continue;
-            const bool repeated = run.repetitions > 1;
-            if (repeated != (run.run_type == Run::RT_Aggregate)) continue;
-            if (repeated && run.aggregate_name != "median") continue;
-            Result& result = results[run.run_name.function_name];
-            result.label = run.report_label;
-            for (const auto& counter : run.counters) result.counters[counter.first] = counter.second.value;
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, Result> results;
-};
-
-class SmokeReporter : public benchmark::BenchmarkReporter {
-public:
-    bool ReportContext(const Context&) override { return true; }
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            if (run.error_occurred) printf("skipped %s: %s\n", run.benchmark_name().c_str(), run.error_message.c_str());
-            else printf("ran %s\n", run.benchmark_name().c_str());
-        }
-    }
-};
-
-void printRatios(const std::map<std::string, Result>& results) {
-    printf("\nframes on one driver, medians of per-iteration ratios\n");
+void printRatios(const bench::Results& results) {
+    bench::printRatioHeading("frames on one driver, the library against an ordinary texture's upload");
+    printf("(no goals: llvmpipe's draw dominates a frame, so the update rows are the library's own effect)\n");
     for (const FrameCase& c : kFrames) {
-        const auto found = results.find("Frame/" + c.name());
-        if (found == results.end()) continue;
-        const Result& r = found->second;
-        printf("  frame  %-26s library %8.1f us, upload %8.1f us: library / upload %.2f (lower is better)\n",
-               c.name().c_str(), r.counter("library_frame_us"), r.counter("upload_frame_us"), r.counter("frame_ratio"));
-        printf("  update %-26s release %8.1f us, glTexSubImage2D %8.1f us: library / upload %.3f (lower is better)\n",
-               c.name().c_str(), r.counter("release_us"), r.counter("upload_us"), r.counter("update_ratio"));
+        const bench::Result r = results.at("Frame/" + c.name());
+        if (r.skipped) {
+            printf("  frame  %-26s skipped: %s\n", c.name().c_str(), r.why.c_str());
+            printf("  update %-26s skipped: %s\n", c.name().c_str(), r.why.c_str());
+            continue;
+        }
+        printf("  frame  %-26s library %8.1f us, upload %8.1f us: library / upload %s\n", c.name().c_str(),
+               r.counter("library_frame_us").median, r.counter("upload_frame_us").median,
+               bench::formatSpread(r.counter("frame_ratio")).c_str());
+        printf("  update %-26s release %8.1f us, glTexSubImage2D %8.1f us: library / upload %s\n",
+               c.name().c_str(), r.counter("release_us").median, r.counter("upload_us").median,
+               bench::formatSpread(r.counter("update_ratio"), "%.3f").c_str());
     }
-    if (!results.empty()) printf("  driver: %s\n", results.begin()->second.label.c_str());
+    for (const FrameCase& c : kFrames) {
+        const bench::Result r = results.at("Frame/" + c.name());
+        if (r.skipped) continue;
+        printf("  driver: %s\n", r.label.c_str());
+        break;
+    }
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    bool smoke = false;
-    std::vector<char*> args;
-    for (int i = 0; i < argc; ++i) {
-        if (strcmp(argv[i], "--smoke") == 0) smoke = true;
-        else args.push_back(argv[i]);
-    }
-    int count = static_cast<int>(args.size());
-    benchmark::Initialize(&count, args.data());
-    for (const FrameCase& c : kFrames) {
-        benchmark::internal::Benchmark* b =
-            benchmark::RegisterBenchmark(("Frame/" + c.name()).c_str(), frame, c)->UseManualTime()->Unit(benchmark::kMillisecond);
-        if (smoke) b->Iterations(1);
-        else b->MinWarmUpTime(0.2)->Repetitions(5)->ReportAggregatesOnly(true);
-    }
-    if (smoke) {
-        SmokeReporter reporter;
-        benchmark::RunSpecifiedBenchmarks(&reporter);
-        benchmark::Shutdown();
-        printf("smoke run: every frame benchmark ran once; one iteration measures nothing, so no figures\n");
-        return 0;
-    }
-    KeepingReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    printRatios(reporter.results);
-    return 0;
+    return bench::runBenchmarks(
+        argc, argv, "smoke run: every frame benchmark ran once; one iteration measures nothing, so no figures",
+        registerAll, printRatios);
 }

@@ -1,22 +1,22 @@
-// How close libLumivar comes to the limit, each side measured against its
-// baseline in the same iterations: the zero-copy path against the caller's
-// own write into a heap block, the packed path's fill and write-back each
-// against a memcpy in the same cache state, lookup against the registry's
-// length, all on the host model. Ends with a table of the ratios. Frames on
-// the real driver are frame_bench.cpp's. --smoke runs every benchmark once and prints no figures.
+// How close libLumivar comes to the limit on the host model, each side
+// measured against its baseline in the same iterations: the zero-copy path
+// against the caller's own write into a heap block, the packed path's fill
+// and write-back each against a memcpy in the same cache state, lookup at
+// several registry lengths, and the model's page protection on against off.
+// Ends with a table of ratios, all library time / baseline time. Frames on the
+// real driver are frame_bench.cpp's. --smoke runs every benchmark once and
+// prints no figures.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <map>
 #include <string>
 #include <vector>
 
+#include "frame_writer.h"
 #include "host.h"
 #include "lumivar.h"
+#include "ratio_report.h"
 
 // Counts heap allocations while a benchmark's measured calls run.
 extern "C" void* __libc_malloc(size_t size);
@@ -31,7 +31,9 @@ extern "C" void* malloc(size_t size) {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::seconds;
+using bench::Writer;
 
 void quietHostPlatform() {
     host::reset();
@@ -67,65 +69,80 @@ private:
     benchmark::State& state_;
 };
 
-double seconds(Clock::time_point from, Clock::time_point to) {
-    return std::chrono::duration<double>(to - from).count();
-}
-
-double median(std::vector<double> values) {
-    if (values.empty()) return 0;
-    std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
-    return values[values.size() / 2];
-}
-
-// What a caller writes into a frame: every byte the same (memset, an upper
-// bound on speed), or a pattern computed per pixel, row by row.
-enum class Writer { memset, pattern };
-
-void writeFrame(Writer writer, uint8_t* pixels, const Shape& shape, int frame) {
-    if (writer == Writer::memset) {
-        memset(pixels, frame, shape.bytes());
-    } else {
-        const size_t bpp = shape.format == GL_RGB ? 3 : 4;
-        for (int y = 0; y < shape.height; ++y) {
-            uint8_t* row = pixels + static_cast<size_t>(y) * shape.width * bpp;
-            for (int x = 0; x < shape.width; ++x)
-                for (size_t c = 0; c < bpp; ++c) row[x * bpp + c] = static_cast<uint8_t>(x * 7 + y * 13 + c * 61 + frame);
-        }
+std::vector<int> createTextures(size_t count, int width, int height, int format) {
+    std::vector<int> textures;
+    for (size_t i = 0; i < count; ++i) {
+        const int texture = createLumivar(width, height, format);
+        if (texture > 0) textures.push_back(texture);
     }
-    benchmark::ClobberMemory();
+    return textures;
+}
+
+void deleteTextures(const std::vector<int>& textures) {
+    for (int texture : textures) deleteLumivar(texture);
+}
+
+// --- Zero copy ---
+
+// Buffers per side, taken in turn. Three, not an even number, so that with
+// the alternating order each buffer is met first by both sides in turn.
+constexpr size_t kRotation = 3;
+
+double libraryFrame(int texture, Writer writer, int side, int frame, AllocationCount& allocations) {
+    allocations.start();
+    const Clock::time_point t0 = Clock::now();
+    void* pixels = requireBufferByTexId(texture);
+    bench::writeFrame(writer, pixels, side, side, frame);
+    releaseBufferByTexId(texture);
+    const Clock::time_point t1 = Clock::now();
+    allocations.stop();
+    return seconds(t0, t1);
+}
+
+double ownWrite(std::vector<uint8_t>& block, Writer writer, int side, int frame) {
+    const Clock::time_point t0 = Clock::now();
+    bench::writeFrame(writer, block.data(), side, side, frame);
+    return seconds(t0, Clock::now());
 }
 
 // The zero-copy path (stride == width) against the caller's own write, in the
-// same iterations: require + write the frame + release, then the same write
-// into a heap block. Reports the ratio of the two per iteration (its median).
-void zeroCopyFrame(benchmark::State& state, int side) {
+// same iterations: require + write the frame + release, and the same write
+// into a heap block. Library first on even iterations, the own write first on
+// odd ones, each over its buffers in turn.
+void zeroCopyFrame(benchmark::State& state, int side, Writer writer) {
     quietHostPlatform();
     const Shape shape{side, side, GL_RGBA};  // side % 16 == 0: stride == width
-    const int texture = createLumivar(side, side, GL_RGBA);
-    std::vector<uint8_t> own(shape.bytes());
-    std::vector<double> ratios;
-    double library = 0;
-    AllocationCount allocations(state);
-    int frame = 0;
-    for (auto _ : state) {
-        ++frame;
-        allocations.start();
-        const Clock::time_point t0 = Clock::now();
-        auto* pixels = static_cast<uint8_t*>(requireBufferByTexId(texture));
-        writeFrame(Writer::memset, pixels, shape, frame);
-        releaseBufferByTexId(texture);
-        const Clock::time_point t1 = Clock::now();
-        allocations.stop();
-        writeFrame(Writer::memset, own.data(), shape, frame);
-        const Clock::time_point t2 = Clock::now();
-        ratios.push_back(seconds(t0, t1) / seconds(t1, t2));
-        library += seconds(t0, t1);
-        state.SetIterationTime(seconds(t0, t1));
+    const std::vector<int> textures = createTextures(kRotation, side, side, GL_RGBA);
+    if (textures.size() != kRotation) {
+        state.SkipWithError("createLumivar failed");
+        deleteTextures(textures);
+        return;
     }
-    state.counters["ratio"] = median(ratios);
-    state.counters["library_us"] = library / static_cast<double>(state.iterations()) * 1e6;
-    deleteLumivar(texture);
+    std::vector<std::vector<uint8_t>> blocks(kRotation, std::vector<uint8_t>(shape.bytes()));
+    std::vector<double> ratios, libraryTimes;
+    AllocationCount allocations(state);
+    int iteration = 0;
+    for (auto _ : state) {
+        const size_t slot = static_cast<size_t>(iteration) % kRotation;
+        double library = 0, own = 0;
+        if (iteration % 2 == 0) {
+            library = libraryFrame(textures[slot], writer, side, iteration, allocations);
+            own = ownWrite(blocks[slot], writer, side, iteration);
+        } else {
+            own = ownWrite(blocks[slot], writer, side, iteration);
+            library = libraryFrame(textures[slot], writer, side, iteration, allocations);
+        }
+        ++iteration;
+        ratios.push_back(library / own);
+        libraryTimes.push_back(library);
+        state.SetIterationTime(library);
+    }
+    state.counters["ratio"] = bench::median(ratios);
+    state.counters["library_us"] = bench::median(libraryTimes) * 1e6;
+    deleteTextures(textures);
 }
+
+// --- The packed path ---
 
 // The packed path, each copy against a memcpy of the same bytes in the same
 // cache state, in the same iterations. An iteration runs: the fill (require:
@@ -138,9 +155,12 @@ void zeroCopyFrame(benchmark::State& state, int side) {
 void packedCopy(benchmark::State& state, Shape shape) {
     quietHostPlatform();
     const int texture = createLumivar(shape.width, shape.height, shape.format);  // width % 16 != 0
+    if (texture <= 0) {
+        state.SkipWithError("createLumivar failed");
+        return;
+    }
     std::vector<uint8_t> a(shape.bytes(), 1), b(shape.bytes(), 2);
-    std::vector<double> fillRatios, writeBackRatios;
-    double fill = 0, writeBack = 0;
+    std::vector<double> fillRatios, writeBackRatios, fillTimes, writeBackTimes;
     AllocationCount allocations(state);
     for (auto _ : state) {
         allocations.start();
@@ -157,155 +177,248 @@ void packedCopy(benchmark::State& state, Shape shape) {
         memcpy(a.data(), b.data(), a.size());
         benchmark::ClobberMemory();
         const Clock::time_point t4 = Clock::now();
-        fill += seconds(t0, t1);
-        writeBack += seconds(t1, t2);
-        // memcpy's speed over the library's: at or below 1 means no slower.
-        fillRatios.push_back(seconds(t2, t3) / seconds(t0, t1));
-        writeBackRatios.push_back(seconds(t3, t4) / seconds(t1, t2));
+        fillTimes.push_back(seconds(t0, t1));
+        writeBackTimes.push_back(seconds(t1, t2));
+        // The library's time over memcpy's: above 1 means the library is slower.
+        fillRatios.push_back(seconds(t0, t1) / seconds(t2, t3));
+        writeBackRatios.push_back(seconds(t1, t2) / seconds(t3, t4));
         state.SetIterationTime(seconds(t0, t2));
     }
-    const double bytes = static_cast<double>(shape.bytes()) * static_cast<double>(state.iterations());
-    state.counters["fill_GBps"] = bytes / fill / 1e9;
-    state.counters["writeback_GBps"] = bytes / writeBack / 1e9;
-    state.counters["fill_ratio"] = median(fillRatios);
-    state.counters["writeback_ratio"] = median(writeBackRatios);
+    const double gigabytes = static_cast<double>(shape.bytes()) / 1e9;
+    state.counters["fill_GBps"] = gigabytes / bench::median(fillTimes);
+    state.counters["writeback_GBps"] = gigabytes / bench::median(writeBackTimes);
+    state.counters["fill_ratio"] = bench::median(fillRatios);
+    state.counters["writeback_ratio"] = bench::median(writeBackRatios);
     deleteLumivar(texture);
 }
 
-void lookupLastOf(benchmark::State& state, int liveTextures) {
+// --- Page protection ---
+
+struct ProtectedFrame {
+    double lockAndUnlock;  // require + release
+    double whole;          // require + write + release
+};
+
+ProtectedFrame timeProtectedFrame(int texture, int frame) {
+    const Clock::time_point t0 = Clock::now();
+    void* pixels = requireBufferByTexId(texture);
+    const Clock::time_point t1 = Clock::now();
+    bench::writeFrame(Writer::memset, pixels, 1920, 1080, frame);
+    const Clock::time_point t2 = Clock::now();
+    releaseBufferByTexId(texture);
+    const Clock::time_point t3 = Clock::now();
+    return ProtectedFrame{seconds(t0, t1) + seconds(t2, t3), seconds(t0, t3)};
+}
+
+// The host model's lock and unlock with its page protection on (the CPU view
+// PROT_NONE outside a lock, so every lock and unlock is an mprotect of the
+// whole buffer) against off, which every other row uses: two 1920x1080 RGBA
+// zero-copy textures, one allocated each way, in alternating order.
+void pageProtection(benchmark::State& state) {
     quietHostPlatform();
-    std::vector<int> textures;
-    for (int i = 0; i < liveTextures; ++i) textures.push_back(createLumivar(16, 1, GL_RGBA));
-    const int last = textures.back();
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(requireBufferByTexId(last));
-        releaseBufferByTexId(last);
+    host::setPageProtection(true);
+    const int guarded = createLumivar(1920, 1080, GL_RGBA);
+    host::setPageProtection(false);
+    const int open = createLumivar(1920, 1080, GL_RGBA);
+    if (guarded <= 0 || open <= 0) {
+        state.SkipWithError("createLumivar failed");
+        deleteTextures({guarded, open});
+        return;
     }
-    for (int texture : textures) deleteLumivar(texture);
+    timeProtectedFrame(guarded, 0);  // both buffers' pages resident before timing
+    timeProtectedFrame(open, 0);
+    std::vector<double> ratios, onTimes, offTimes;
+    int iteration = 0;
+    for (auto _ : state) {
+        ProtectedFrame on{}, off{};
+        if (iteration % 2 == 0) {
+            on = timeProtectedFrame(guarded, iteration);
+            off = timeProtectedFrame(open, iteration);
+        } else {
+            off = timeProtectedFrame(open, iteration);
+            on = timeProtectedFrame(guarded, iteration);
+        }
+        ++iteration;
+        ratios.push_back(on.whole / off.whole);
+        onTimes.push_back(on.lockAndUnlock);
+        offTimes.push_back(off.lockAndUnlock);
+        state.SetIterationTime(on.whole);
+    }
+    state.counters["on_us"] = bench::median(onTimes) * 1e6;
+    state.counters["off_us"] = bench::median(offTimes) * 1e6;
+    state.counters["ratio"] = bench::median(ratios);
+    deleteTextures({guarded, open});
+}
+
+// --- Lookup ---
+
+// The live textures the lookup rows look up, in creation order. The rows
+// share them, grown to each row's count, rather than each creating up to
+// 10,000 textures for every run Google Benchmark makes of it.
+std::vector<int> gLookupTextures;
+
+bool setLiveTextures(size_t count) {
+    while (gLookupTextures.size() > count) {
+        deleteLumivar(gLookupTextures.back());
+        gLookupTextures.pop_back();
+    }
+    while (gLookupTextures.size() < count) {
+        const int texture = createLumivar(16, 1, GL_RGBA);
+        if (texture <= 0) return false;
+        gLookupTextures.push_back(texture);
+    }
+    return true;
+}
+
+enum class Created { first, last };
+
+const char* createdName(Created which) { return which == Created::first ? "first" : "last"; }
+
+// Require + release of the first- or the last-created of `live` textures.
+void lookup(benchmark::State& state, int live, Created which) {
+    quietHostPlatform();
+    if (!setLiveTextures(static_cast<size_t>(live))) {
+        state.SkipWithError("createLumivar failed");
+        return;
+    }
+    const int texture = which == Created::first ? gLookupTextures.front() : gLookupTextures.back();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(requireBufferByTexId(texture));
+        releaseBufferByTexId(texture);
+    }
 }
 
 // --- Registration and the table of ratios ---
 
 const int kZeroCopySides[] = {64, 256, 1024, 4096};
+const Writer kWriters[] = {Writer::memset, Writer::pattern};
 const Shape kPackedShapes[] = {{1000, 1000, GL_RGBA}, {1918, 1080, GL_RGBA}, {1000, 1000, GL_RGB},
                                {1918, 1080, GL_RGB}};
-const int kLookupCounts[] = {1, 16, 256, 1024, 4096};
+const int kLookupCounts[] = {1, 10, 100, 1000, 10000};
+const Created kCreated[] = {Created::first, Created::last};
+
+std::string zeroCopyName(int side, Writer writer) {
+    return "ZeroCopy/" + std::to_string(side) + "/" + bench::writerName(writer);
+}
+std::string lookupName(int live, Created which) {
+    return "Lookup/" + std::to_string(live) + "/" + createdName(which);
+}
+
 void registerAll(bool smoke) {
     std::vector<benchmark::internal::Benchmark*> all;
     for (int side : kZeroCopySides)
-        all.push_back(benchmark::RegisterBenchmark(("ZeroCopy/" + std::to_string(side)).c_str(), zeroCopyFrame, side)
-                          ->UseManualTime());
+        for (Writer writer : kWriters)
+            all.push_back(
+                benchmark::RegisterBenchmark(zeroCopyName(side, writer).c_str(), zeroCopyFrame, side, writer)
+                    ->UseManualTime());
     for (const Shape& shape : kPackedShapes)
         all.push_back(
             benchmark::RegisterBenchmark(("Packed/" + shape.name()).c_str(), packedCopy, shape)->UseManualTime());
-    for (int count : kLookupCounts)
-        all.push_back(benchmark::RegisterBenchmark(("Lookup/" + std::to_string(count)).c_str(), lookupLastOf, count));
+    all.push_back(benchmark::RegisterBenchmark("PageProtection/1920x1080", pageProtection)->UseManualTime());
+    // Last: the lookup rows leave their textures alive for one another.
+    for (int live : kLookupCounts)
+        for (Created which : kCreated)
+            all.push_back(benchmark::RegisterBenchmark(lookupName(live, which).c_str(), lookup, live, which));
     for (benchmark::internal::Benchmark* b : all) {
         b->Unit(benchmark::kNanosecond);
-        if (smoke) b->Iterations(1);
-        else b->MinWarmUpTime(0.2)->Repetitions(5)->ReportAggregatesOnly(true);  // the table reads medians
+        bench::repeat(b, smoke);
     }
 }
 
-struct Result {
-    double nanoseconds = 0;  // per iteration
-    std::map<std::string, double> counters;
-    double counter(const std::string& name) const {
-        const auto found = counters.find(name);
-        return found == counters.end() ? 0.0 : found->second;
-    }
-};
+void printSkipped(const std::string& label, const bench::Result& r) {
+    printf("  %-30s skipped: %s\n", label.c_str(), r.why.c_str());
+}
 
-// The console output as usual, and every result kept for the table.
-class KeepingReporter : public benchmark::ConsoleReporter {
-public:
-    KeepingReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_ColorTabular : OO_Tabular) {}
-
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            if (run.error_occurred) continue;
-            // With repetitions, only their median; without, the one run.
-            const bool repeated = run.repetitions > 1;
-            if (repeated != (run.run_type == Run::RT_Aggregate)) continue;
-            if (repeated && run.aggregate_name != "median") continue;
-            Result& result = results[run.run_name.function_name];
-            result.nanoseconds = run.GetAdjustedRealTime();
-            for (const auto& counter : run.counters) result.counters[counter.first] = counter.second.value;
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, Result> results;
-};
-
-// A smoke run's output: which benchmarks ran, and any that failed; no figures.
-class SmokeReporter : public benchmark::BenchmarkReporter {
-public:
-    bool ReportContext(const Context&) override { return true; }
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            if (run.error_occurred) printf("skipped %s: %s\n", run.benchmark_name().c_str(), run.error_message.c_str());
-            else printf("ran %s\n", run.benchmark_name().c_str());
-        }
-    }
-};
-
-void printRatios(const std::map<std::string, Result>& results) {
-    const auto at = [&results](const std::string& name) {
-        const auto found = results.find(name);
-        return found == results.end() ? Result{} : found->second;
-    };
-    printf("\nlibLumivar ratios, medians of per-iteration ratios (%ld cores)\n", sysconf(_SC_NPROCESSORS_ONLN));
-
+void printZeroCopy(const bench::Results& results) {
+    printf("\nzero copy (stride == width): require + write + release / the same write into a heap block\n");
     for (int side : kZeroCopySides) {
-        const Result r = at("ZeroCopy/" + std::to_string(side));
-        const std::string label = "zero-copy frame RGBA/" + std::to_string(side) + "x" + std::to_string(side);
-        // At 16 KiB the fixed cost of lookup, lock and unlock still shows; the goal is for frames.
-        const char* goal = side >= 256 ? "(goal <= 1.05)" : "(no goal: fixed cost of lookup and lock)";
-        printf("  %-34s %9.1f us: library / own write %.2f %s, %.0f allocations\n", label.c_str(),
-               r.counter("library_us"), r.counter("ratio"), goal, r.counter("allocs"));
-    }
-
-    for (const Shape& shape : kPackedShapes) {
-        const Result r = at("Packed/" + shape.name());
-        for (const char* kind : {"fill", "writeback"}) {
-            const std::string label = std::string(kind) + " " + shape.name();
-            printf("  %-34s %6.2f GB/s: memcpy / library, same cache state, %.2f (goal <= 1.1), %.0f allocations\n",
-                   label.c_str(), r.counter(std::string(kind) + "_GBps"), r.counter(std::string(kind) + "_ratio"),
-                   r.counter("allocs"));
+        for (Writer writer : kWriters) {
+            const bench::Result r = results.at(zeroCopyName(side, writer));
+            const std::string label = "RGBA/" + std::to_string(side) + "x" + std::to_string(side) + " " +
+                                      bench::writerName(writer);
+            if (r.skipped) {
+                printSkipped(label, r);
+                continue;
+            }
+            const bench::Spread ratio = r.counter("ratio");
+            printf("  %-30s %9.1f us  library / own write %s", label.c_str(), r.counter("library_us").median,
+                   bench::formatSpread(ratio).c_str());
+            // At 16 KiB the fixed cost of lookup and lock still shows; the goal is for frames.
+            if (side >= 256) printf("  goal <= 1.05 %s", bench::goalVerdict(ratio, 1.05));
+            else printf("  no goal: fixed cost of lookup and lock");
+            printf(", %.0f allocations\n", r.counter("allocs").median);
         }
     }
+}
 
-    const double one = at("Lookup/1").nanoseconds;
-    const int most = kLookupCounts[sizeof kLookupCounts / sizeof kLookupCounts[0] - 1];
-    const double many = at("Lookup/" + std::to_string(most)).nanoseconds;
-    // Require and release each walk the registry: two walks per iteration.
-    printf("  %-34s %8.1f ns with 1 texture, %8.1f ns with %d: %.2f ns per record walked (goal < 10)\n",
-           "lookup of the last-created texture", one, many, most, (many - one) / (2.0 * (most - 1)));
+void printPacked(const bench::Results& results) {
+    printf("\npacked (stride != width): each copy / a memcpy of the same bytes in the same cache state\n");
+    for (const Shape& shape : kPackedShapes) {
+        const bench::Result r = results.at("Packed/" + shape.name());
+        for (const std::string kind : {"fill", "writeback"}) {
+            const std::string label = kind + " " + shape.name();
+            if (r.skipped) {
+                printSkipped(label, r);
+                continue;
+            }
+            const bench::Spread ratio = r.counter(kind + "_ratio");
+            printf("  %-30s %6.2f GB/s  library / memcpy %s  goal <= 1.10 %s, %.0f allocations\n", label.c_str(),
+                   r.counter(kind + "_GBps").median, bench::formatSpread(ratio).c_str(),
+                   bench::goalVerdict(ratio, 1.10), r.counter("allocs").median);
+        }
+    }
+}
 
+void printPageProtection(const bench::Results& results) {
+    printf("\nthe host model's page protection (every other row runs with it off)\n");
+    const std::string label = "lock + unlock RGBA/1920x1080";
+    const bench::Result r = results.at("PageProtection/1920x1080");
+    if (r.skipped) {
+        printSkipped(label, r);
+        return;
+    }
+    printf("  %-30s require + release %s us with protection on, %s us off\n", label.c_str(),
+           bench::formatSpread(r.counter("on_us"), "%.1f").c_str(),
+           bench::formatSpread(r.counter("off_us"), "%.1f").c_str());
+    printf("  %-30s require + memset + release, protection on / off %s (no goal: the model's cost, not the "
+           "library's)\n",
+           "frame RGBA/1920x1080", bench::formatSpread(r.counter("ratio")).c_str());
+}
+
+void printLookup(const bench::Results& results) {
+    printf("\nlookup, require + release: linear in live textures, as designed (the registry is a list,\n"
+           "walked from the first-created; require and release each walk it)\n");
+    printf("  %-14s %-28s %-28s %s\n", "live textures", "first-created ns per call", "last-created ns per call",
+           "ns per record walked");
+    for (int live : kLookupCounts) {
+        const bench::Result first = results.at(lookupName(live, Created::first));
+        const bench::Result last = results.at(lookupName(live, Created::last));
+        const std::string firstText = first.skipped ? "skipped" : bench::formatSpread(first.time(), "%.1f");
+        const std::string lastText = last.skipped ? "skipped" : bench::formatSpread(last.time(), "%.1f");
+        printf("  %-14d %-28s %-28s", live, firstText.c_str(), lastText.c_str());
+        if (live > 1 && !first.skipped && !last.skipped) {
+            // Each call walks twice: `live` records for the last-created, one for the first.
+            const double perRecord = (last.time().median - first.time().median) / (2.0 * (live - 1));
+            printf(" %.2f (medians; goal < 10 %s)", perRecord, perRecord < 10 ? "met" : "missed");
+        }
+        printf("\n");
+    }
+}
+
+void printRatios(const bench::Results& results) {
+    bench::printRatioHeading("libLumivar on the host model");
+    printZeroCopy(results);
+    printPacked(results);
+    printPageProtection(results);
+    printLookup(results);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    bool smoke = false;
-    std::vector<char*> args;
-    for (int i = 0; i < argc; ++i) {
-        if (strcmp(argv[i], "--smoke") == 0) smoke = true;
-        else args.push_back(argv[i]);
-    }
-    int count = static_cast<int>(args.size());
-    benchmark::Initialize(&count, args.data());
-    registerAll(smoke);
-    if (smoke) {
-        SmokeReporter reporter;
-        benchmark::RunSpecifiedBenchmarks(&reporter);
-        benchmark::Shutdown();
-        printf("smoke run: every benchmark ran once; one iteration measures nothing, so no figures\n");
-        return 0;
-    }
-    KeepingReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    printRatios(reporter.results);
-    return 0;
+    const int status = bench::runBenchmarks(
+        argc, argv, "smoke run: every benchmark ran once; one iteration measures nothing, so no figures",
+        registerAll, printRatios);
+    setLiveTextures(0);
+    return status;
 }

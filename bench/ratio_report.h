@@ -1,0 +1,180 @@
+// What both benchmark programs share: timing, the repetitions and their
+// spread, the reporters, and main's --smoke handling. Every benchmark
+// computes its ratios and times per iteration and reports their medians as
+// counters, so that one slow iteration (a page fault, a preemption) moves
+// neither; the table then gives the median, min and max of those counters
+// over the repetitions.
+#ifndef LUMIVAR_BENCH_RATIO_REPORT_H
+#define LUMIVAR_BENCH_RATIO_REPORT_H
+
+#include <benchmark/benchmark.h>
+#include <sched.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace bench {
+
+using Clock = std::chrono::steady_clock;
+
+// Enough repetitions for a range worth quoting, few enough for a run of a
+// few minutes.
+constexpr int kRepetitions = 5;
+
+inline double seconds(Clock::time_point from, Clock::time_point to) {
+    return std::chrono::duration<double>(to - from).count();
+}
+
+inline double median(std::vector<double> values) {
+    if (values.empty()) return 0;
+    std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
+    return values[values.size() / 2];
+}
+
+// Once for a smoke run; otherwise warmed up and repeated.
+inline void repeat(benchmark::internal::Benchmark* b, bool smoke) {
+    if (smoke) b->Iterations(1);
+    else b->MinWarmUpTime(0.2)->Repetitions(kRepetitions);
+}
+
+struct Spread {
+    double median = 0;
+    double min = 0;
+    double max = 0;
+};
+
+inline Spread spreadOf(const std::vector<double>& values) {
+    if (values.empty()) return Spread{};
+    const auto [low, high] = std::minmax_element(values.begin(), values.end());
+    return Spread{median(values), *low, *high};
+}
+
+// "1.00 [0.98, 1.03]"
+inline std::string formatSpread(const Spread& s, const char* numberFormat = "%.2f") {
+    char text[96];
+    const std::string pattern = std::string(numberFormat) + " [" + numberFormat + ", " + numberFormat + "]";
+    snprintf(text, sizeof text, pattern.c_str(), s.median, s.min, s.max);
+    return text;
+}
+
+// One benchmark's repetitions: per-iteration real time and every counter.
+struct Result {
+    bool skipped = false;
+    std::string why;
+    std::string label;
+    std::vector<double> nanoseconds;
+    std::map<std::string, std::vector<double>> counters;
+
+    Spread time() const { return spreadOf(nanoseconds); }
+    Spread counter(const std::string& name) const {
+        const auto found = counters.find(name);
+        return found == counters.end() ? Spread{} : spreadOf(found->second);
+    }
+};
+
+class Results {
+public:
+    void keep(const benchmark::BenchmarkReporter::Run& run) {
+        Result& result = byName_[run.run_name.function_name];
+        if (run.error_occurred) {
+            result.skipped = true;
+            result.why = run.error_message;
+            return;
+        }
+        result.label = run.report_label;
+        result.nanoseconds.push_back(run.GetAdjustedRealTime());
+        for (const auto& counter : run.counters) result.counters[counter.first].push_back(counter.second.value);
+    }
+
+    // A benchmark that did not run (filtered out, or failed) reads as skipped.
+    Result at(const std::string& name) const {
+        const auto found = byName_.find(name);
+        if (found != byName_.end() && (found->second.skipped || !found->second.nanoseconds.empty()))
+            return found->second;
+        Result missing;
+        missing.skipped = true;
+        missing.why = "not run";
+        return missing;
+    }
+
+
+private:
+    std::map<std::string, Result> byName_;
+};
+
+// Keeps every repetition for the table; the console shows Google Benchmark's
+// aggregates (mean, median, stddev, cv) and any run that failed.
+class KeepingReporter : public benchmark::ConsoleReporter {
+public:
+    KeepingReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_ColorTabular : OO_Tabular) {}
+
+    void ReportRuns(const std::vector<Run>& runs) override {
+        std::vector<Run> shown;
+        for (const Run& run : runs) {
+            if (run.run_type == Run::RT_Iteration) results.keep(run);
+            if (run.run_type == Run::RT_Aggregate || run.error_occurred || run.repetitions <= 1) shown.push_back(run);
+        }
+        if (!shown.empty()) ConsoleReporter::ReportRuns(shown);
+    }
+
+    Results results;
+};
+
+// A smoke run's output: which benchmarks ran, and any that failed; no figures.
+class SmokeReporter : public benchmark::BenchmarkReporter {
+public:
+    bool ReportContext(const Context&) override { return true; }
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs) {
+            if (run.error_occurred) printf("skipped %s: %s\n", run.benchmark_name().c_str(), run.error_message.c_str());
+            else printf("ran %s\n", run.benchmark_name().c_str());
+        }
+    }
+};
+
+// The line above every table: the one direction of every ratio in it.
+inline void printRatioHeading(const char* what) {
+    printf("\n%s, on core %d\n", what, sched_getcpu());
+    printf("every ratio is library time / baseline time, lower is better: the median [min, max]\n"
+           "over %d repetitions of each repetition's median per-iteration ratio\n",
+           kRepetitions);
+}
+
+inline const char* goalVerdict(const Spread& ratio, double goal) { return ratio.median <= goal ? "met" : "missed"; }
+
+// main() of a benchmark program: strips --smoke, registers, runs, and prints
+// the table unless it was a smoke run.
+template <typename Register, typename PrintTable>
+int runBenchmarks(int argc, char** argv, const char* smokeLine, Register registerAll, PrintTable printTable) {
+    bool smoke = false;
+    std::vector<char*> args;
+    for (int i = 0; i < argc; ++i) {
+        if (strcmp(argv[i], "--smoke") == 0) smoke = true;
+        else args.push_back(argv[i]);
+    }
+    int count = static_cast<int>(args.size());
+    benchmark::Initialize(&count, args.data());
+    registerAll(smoke);
+    if (smoke) {
+        SmokeReporter reporter;
+        benchmark::RunSpecifiedBenchmarks(&reporter);
+        benchmark::Shutdown();
+        printf("%s\n", smokeLine);
+        return 0;
+    }
+    KeepingReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    printTable(reporter.results);
+    return 0;
+}
+
+}  // namespace bench
+
+#endif
