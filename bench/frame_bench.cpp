@@ -17,10 +17,9 @@
 #include <string>
 #include <vector>
 
-#include <EGL/egl.h>
 #include <GLES2/gl2.h>
-#include <GLES2/gl2ext.h>
 
+#include "drawing.h"
 #include "frame_writer.h"
 #include "lumivar.h"
 #include "ratio_report.h"
@@ -30,91 +29,6 @@ namespace {
 using bench::Clock;
 using bench::seconds;
 using bench::Writer;
-
-// A GL ES 2 context on the default display, and a draw that samples a
-// texture over a framebuffer of the frame's size.
-class Gl {
-public:
-    bool open(int width, int height) {
-        setenv("EGL_PLATFORM", "surfaceless", 0);  // no window system here
-        display_ = eglGetDisplay(EGL_DEFAULT_DISPLAY);
-        if (display_ == EGL_NO_DISPLAY || !eglInitialize(display_, nullptr, nullptr)) return false;
-        eglBindAPI(EGL_OPENGL_ES_API);
-        const EGLint configAttribs[] = {EGL_RENDERABLE_TYPE, EGL_OPENGL_ES2_BIT, EGL_NONE};
-        EGLConfig config = nullptr;
-        EGLint count = 0;
-        if (!eglChooseConfig(display_, configAttribs, &config, 1, &count) || count < 1) config = nullptr;
-        const EGLint contextAttribs[] = {EGL_CONTEXT_CLIENT_VERSION, 2, EGL_NONE};
-        context_ = eglCreateContext(display_, config, EGL_NO_CONTEXT, contextAttribs);
-        if (context_ == EGL_NO_CONTEXT || !eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, context_))
-            return false;
-        return buildProgram() && buildFramebuffer(width, height);
-    }
-
-    void close() {
-        glDeleteProgram(program_);
-        glDeleteFramebuffers(1, &framebuffer_);
-        glDeleteRenderbuffers(1, &colour_);
-        eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
-        eglDestroyContext(display_, context_);
-    }
-
-    // Every pixel of the framebuffer samples the texture; glFinish waits for it.
-    void drawAndFinish(GLuint texture) {
-        glBindTexture(GL_TEXTURE_2D, texture);
-        glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
-        glFinish();
-    }
-
-private:
-    static GLuint compile(GLenum type, const char* source) {
-        const GLuint shader = glCreateShader(type);
-        glShaderSource(shader, 1, &source, nullptr);
-        glCompileShader(shader);
-        return shader;
-    }
-
-    bool buildProgram() {
-        const GLuint vertex = compile(GL_VERTEX_SHADER,
-                                      "attribute vec2 corner; varying vec2 at;\n"
-                                      "void main() { at = corner * 0.5 + 0.5; gl_Position = vec4(corner, 0.0, 1.0); }\n");
-        const GLuint fragment = compile(GL_FRAGMENT_SHADER,
-                                        "precision highp float; uniform sampler2D image; varying vec2 at;\n"
-                                        "void main() { gl_FragColor = texture2D(image, at); }\n");
-        program_ = glCreateProgram();
-        glAttachShader(program_, vertex);
-        glAttachShader(program_, fragment);
-        glBindAttribLocation(program_, 0, "corner");
-        glLinkProgram(program_);
-        glDeleteShader(vertex);
-        glDeleteShader(fragment);
-        GLint linked = 0;
-        glGetProgramiv(program_, GL_LINK_STATUS, &linked);
-        glUseProgram(program_);
-        glUniform1i(glGetUniformLocation(program_, "image"), 0);
-        static const GLfloat corners[] = {-1, -1, 1, -1, -1, 1, 1, 1};
-        glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, corners);
-        glEnableVertexAttribArray(0);
-        return linked != 0;
-    }
-
-    bool buildFramebuffer(int width, int height) {
-        glGenRenderbuffers(1, &colour_);
-        glBindRenderbuffer(GL_RENDERBUFFER, colour_);
-        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8_OES, width, height);
-        glGenFramebuffers(1, &framebuffer_);
-        glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colour_);
-        glViewport(0, 0, width, height);
-        return glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
-    }
-
-    EGLDisplay display_ = EGL_NO_DISPLAY;
-    EGLContext context_ = EGL_NO_CONTEXT;
-    GLuint program_ = 0;
-    GLuint framebuffer_ = 0;
-    GLuint colour_ = 0;
-};
 
 struct FrameCase {
     int width;
@@ -155,40 +69,44 @@ struct Timed {
     double update;  // from the end of the write until the GPU may sample
 };
 
-Timed libraryFrame(Gl& gl, int texture, const FrameCase& c, int frameNumber) {
+Timed libraryFrame(const mesa::Drawing& drawing, int texture, const FrameCase& c, int frameNumber) {
     const Clock::time_point t0 = Clock::now();
     bench::writeFrame(c.writer, requireBufferByTexId(texture), c.width, c.height, frameNumber);
     const Clock::time_point t1 = Clock::now();
     releaseBufferByTexId(texture);
     const Clock::time_point t2 = Clock::now();
-    gl.drawAndFinish(static_cast<GLuint>(texture));
+    drawing.drawAndFinish(static_cast<GLuint>(texture));
     const Clock::time_point t3 = Clock::now();
     return Timed{seconds(t0, t3), seconds(t1, t2)};
 }
 
-Timed uploadFrame(Gl& gl, GLuint texture, std::vector<uint8_t>& pixels, const FrameCase& c, int frameNumber) {
+Timed uploadFrame(const mesa::Drawing& drawing, GLuint texture, std::vector<uint8_t>& pixels, const FrameCase& c,
+                  int frameNumber) {
     const Clock::time_point t0 = Clock::now();
     bench::writeFrame(c.writer, pixels.data(), c.width, c.height, frameNumber);
     const Clock::time_point t1 = Clock::now();
     glBindTexture(GL_TEXTURE_2D, texture);
     glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, c.width, c.height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
     const Clock::time_point t2 = Clock::now();
-    gl.drawAndFinish(texture);
+    drawing.drawAndFinish(texture);
     const Clock::time_point t3 = Clock::now();
     return Timed{seconds(t0, t3), seconds(t1, t2)};
 }
 
 void frame(benchmark::State& state, FrameCase c) {
-    Gl gl;
-    if (!gl.open(c.width, c.height)) {
-        state.SkipWithError("no GL ES 2 context on the default display (Mesa, surfaceless)");
+    setenv("EGL_PLATFORM", "surfaceless", 0);  // no window system here
+    mesa::Drawing drawing;
+    const std::string failure = drawing.open();
+    if (!failure.empty() || !drawing.useFramebuffer(c.width, c.height)) {
+        const std::string why = failure.empty() ? "the framebuffer is incomplete" : failure;
+        state.SkipWithError(("no GL ES 2 drawing on the default display (Mesa, surfaceless): " + why).c_str());
         return;
     }
     const std::vector<int> textures = libraryTextures(c);
     if (textures.size() != kRotation) {
         state.SkipWithError("createLumivar failed");
         for (int texture : textures) deleteLumivar(texture);
-        gl.close();
+        drawing.close();
         return;
     }
     std::vector<GLuint> uploaded;
@@ -200,11 +118,11 @@ void frame(benchmark::State& state, FrameCase c) {
         const size_t slot = static_cast<size_t>(iteration) % kRotation;
         Timed library{}, upload{};
         if (iteration % 2 == 0) {
-            library = libraryFrame(gl, textures[slot], c, iteration);
-            upload = uploadFrame(gl, uploaded[slot], arrays[slot], c, iteration);
+            library = libraryFrame(drawing, textures[slot], c, iteration);
+            upload = uploadFrame(drawing, uploaded[slot], arrays[slot], c, iteration);
         } else {
-            upload = uploadFrame(gl, uploaded[slot], arrays[slot], c, iteration);
-            library = libraryFrame(gl, textures[slot], c, iteration);
+            upload = uploadFrame(drawing, uploaded[slot], arrays[slot], c, iteration);
+            library = libraryFrame(drawing, textures[slot], c, iteration);
         }
         ++iteration;
         frameRatios.push_back(library.frame / upload.frame);
@@ -224,7 +142,7 @@ void frame(benchmark::State& state, FrameCase c) {
     state.SetLabel(reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
     glDeleteTextures(static_cast<GLsizei>(uploaded.size()), uploaded.data());
     for (int texture : textures) deleteLumivar(texture);
-    gl.close();
+    drawing.close();
 }
 
 // 1920 is llvmpipe's own pitch for 1920 pixels (zero copy); 1918 is padded to
