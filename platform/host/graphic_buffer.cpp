@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "between_pieces.h"
+#include "native_buffer_fields.h"
 
 namespace android {
 
@@ -39,13 +40,6 @@ std::map<const ANativeWindowBuffer*, LiveBuffer>& liveNativeBuffers() {
     static std::map<const ANativeWindowBuffer*, LiveBuffer> buffers;
     return buffers;
 }
-
-// The native reference count is the buffer's strong count, as on the platform.
-GraphicBuffer* owner(android_native_base_t* base) {
-    return static_cast<GraphicBuffer*>(reinterpret_cast<ANativeWindowBuffer*>(base));
-}
-void nativeIncRef(android_native_base_t* base) { owner(base)->incStrong(base); }
-void nativeDecRef(android_native_base_t* base) { owner(base)->decStrong(base); }
 
 size_t pageSize() { return static_cast<size_t>(sysconf(_SC_PAGESIZE)); }
 
@@ -94,8 +88,6 @@ status_t allocate(ANativeWindowBuffer& n, GraphicBuffer::Storage& s) {
     return NO_ERROR;
 }
 
-int toInt(uint32_t value) { return value > INT32_MAX ? -1 : static_cast<int>(value); }
-
 }  // namespace
 
 GraphicBuffer::GraphicBuffer(uint32_t inWidth, uint32_t inHeight, PixelFormat inFormat, uint32_t inUsage,
@@ -103,20 +95,7 @@ GraphicBuffer::GraphicBuffer(uint32_t inWidth, uint32_t inHeight, PixelFormat in
     : ANativeWindowBuffer(), mStorage(new Storage) {
     Storage& s = *mStorage;
     s.id = host::newBufferId();
-    common.incRef = nativeIncRef;
-    common.decRef = nativeDecRef;
-    // Every field, as a device's allocator fills them; ANativeWindowBuffer's
-    // constructor has set the magic and version EGL checks.
-    width = toInt(inWidth);
-    height = toInt(inHeight);
-    stride = 0;  // until allocate() has mapped the pixels
-    format = inFormat;
-    usage = inUsage;
-    usage_deprecated = static_cast<int>(inUsage);
-    layerCount = 1;
-    handle = nullptr;  // the host has no gralloc handle; nothing reads one
-    memset(reserved, 0, sizeof(reserved));
-    memset(reserved_proc, 0, sizeof(reserved_proc));
+    native_buffer_fields::fill(*this, inWidth, inHeight, inFormat, inUsage);  // no gralloc handle: nothing reads one
     s.status = allocate(*this, s);
     liveNativeBuffers().emplace(this, LiveBuffer{s.id, s.gpuView});
     host::countLive(&host::Counts::liveBuffers, +1);

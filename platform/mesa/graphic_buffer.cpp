@@ -25,6 +25,7 @@
 
 #include "between_pieces.h"
 #include "mesa.h"
+#include "native_buffer_fields.h"
 
 namespace {
 
@@ -196,12 +197,6 @@ struct GraphicBuffer::Storage {
 
 namespace {
 
-GraphicBuffer* owner(android_native_base_t* base) {
-    return static_cast<GraphicBuffer*>(reinterpret_cast<ANativeWindowBuffer*>(base));
-}
-void nativeIncRef(android_native_base_t* base) { owner(base)->incStrong(base); }
-void nativeDecRef(android_native_base_t* base) { owner(base)->decStrong(base); }
-
 native_handle_t* newHandle(int fd, size_t bytes) {
     const size_t size = sizeof(native_handle_t) + sizeof(int) * (1 + mesa::kHandleInts);
     auto* handle = static_cast<native_handle_t*>(calloc(1, size));
@@ -266,21 +261,12 @@ void release(GraphicBuffer::Storage& s) {
     }
 }
 
-int toInt(uint32_t value) { return value > INT32_MAX ? -1 : static_cast<int>(value); }
-
 }  // namespace
 
 GraphicBuffer::GraphicBuffer(uint32_t inWidth, uint32_t inHeight, PixelFormat inFormat, uint32_t inUsage,
                              std::string /*requestorName*/)
     : ANativeWindowBuffer(), mStorage(new Storage) {
-    common.incRef = nativeIncRef;
-    common.decRef = nativeDecRef;
-    width = toInt(inWidth);
-    height = toInt(inHeight);
-    format = inFormat;
-    usage = inUsage;
-    usage_deprecated = static_cast<int>(inUsage);
-    layerCount = 1;
+    native_buffer_fields::fill(*this, inWidth, inHeight, inFormat, inUsage);
     mStorage->status = allocate(*this, *mStorage);
     handle = mStorage->status == NO_ERROR ? mStorage->handle : nullptr;
     ++gCounts.liveBuffers;

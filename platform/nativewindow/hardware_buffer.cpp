@@ -44,7 +44,6 @@ int idOf(const AHardwareBuffer* buffer) {
     return buffer == nullptr ? 0 : call_trace::bufferId(graphicBufferOf(buffer));
 }
 
-
 // The gralloc buffer behind a description, or a status saying why there is none.
 int allocateGraphicBuffer(const AHardwareBuffer_Desc& desc, AHardwareBuffer** outBuffer) {
     if (desc.layers != 1 || desc.usage > UINT32_MAX) return android::BAD_VALUE;  // beyond this model
@@ -90,8 +89,9 @@ extern "C" int AHardwareBuffer_allocate(const AHardwareBuffer_Desc* desc, AHardw
     if (desc == nullptr) {
         call_trace::record("AHardwareBuffer_allocate(null) -> %d", result);
     } else {
-        call_trace::record("AHardwareBuffer_allocate({%u, %u, %u, %u, 0x%llx}) -> %d%s", desc->width, desc->height,
-                     desc->layers, desc->format, static_cast<unsigned long long>(desc->usage), result, created);
+        call_trace::record("AHardwareBuffer_allocate({%u, %u, %u, %u, 0x%llx}) -> %d%s", desc->width,
+                           desc->height, desc->layers, desc->format, static_cast<unsigned long long>(desc->usage),
+                           result, created);
     }
     return result;
 }
@@ -131,7 +131,7 @@ extern "C" int AHardwareBuffer_lock(AHardwareBuffer* buffer, uint64_t usage, int
         result = lockGraphicBuffer(buffer, usage, fence, rect, outVirtualAddress);
     }
     call_trace::record("AHardwareBuffer_lock(#%d, 0x%llx, %d, %s) -> %d", idOf(buffer),
-                 static_cast<unsigned long long>(usage), fence, rect == nullptr ? "null" : "rect", result);
+                       static_cast<unsigned long long>(usage), fence, rect == nullptr ? "null" : "rect", result);
     return result;
 }
 
@@ -142,8 +142,8 @@ extern "C" int AHardwareBuffer_unlock(AHardwareBuffer* buffer, int32_t* fence) {
         result = graphicBufferOf(buffer)->unlock();
     }
     if (result == android::NO_ERROR && fence != nullptr) *fence = -1;  // the CPU's writes are done
-    call_trace::record("AHardwareBuffer_unlock(#%d, %s) -> %d", idOf(buffer), fence == nullptr ? "null" : "fence",
-                 result);
+    call_trace::record("AHardwareBuffer_unlock(#%d, %s) -> %d", idOf(buffer),
+                       fence == nullptr ? "null" : "fence", result);
     return result;
 }
 
