@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <dlfcn.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -109,7 +110,20 @@ private:
                                 1, extensions, nullptr};
         if (vkCreateDevice(physical_, &info, nullptr, &device_) != VK_SUCCESS) return false;
         getMemoryFd_ = reinterpret_cast<PFN_vkGetMemoryFdKHR>(vkGetDeviceProcAddr(device_, "vkGetMemoryFdKHR"));
-        return getMemoryFd_ != nullptr;
+        if (getMemoryFd_ == nullptr) return false;
+        keepDriverLoaded(reinterpret_cast<void*>(getMemoryFd_));
+        return true;
+    }
+
+    // The driver stays loaded for the life of the process, as a device's
+    // gralloc module does. Otherwise the Vulkan loader unloads it when the
+    // instance is destroyed at exit, before a leak checker runs: what the
+    // driver still holds from its own globals then looks leaked, from a
+    // module with no name to suppress it by.
+    static void keepDriverLoaded(void* driverEntryPoint) {
+        Dl_info module;
+        if (dladdr(driverEntryPoint, &module) == 0 || module.dli_fname == nullptr) return;
+        dlopen(module.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);  // never closed, by intent
     }
 
     void destroy() {
