@@ -11,9 +11,7 @@ if(LUMIVAR_ANDROID_LIB_DIR)
   list(APPEND lumivar_install_rpath ${LUMIVAR_ANDROID_LIB_DIR})
 endif()
 set_target_properties(Lumivar PROPERTIES INSTALL_RPATH "${lumivar_install_rpath}")
-install(TARGETS Lumivar EXPORT LumivarTargets
-  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
-  INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+install(TARGETS Lumivar EXPORT LumivarTargets LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
 install(FILES ${PROJECT_SOURCE_DIR}/include/lumivar.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 if(TARGET lumivar_host_system)
   set_target_properties(lumivar_host_system lumivar_host_nativewindow lumivar_host_gl PROPERTIES
