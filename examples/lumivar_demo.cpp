@@ -256,6 +256,8 @@ int main() {
     }
     printf("libLumivar demo on %s (GL_RENDERER), %s\n", reinterpret_cast<const char*>(glGetString(GL_RENDERER)),
            reinterpret_cast<const char*>(glGetString(GL_VERSION)));
+    printf("Each PNG holds the rows glReadPixels gives, row 0 (the texture's row 0) at the top of the file:\n"
+           "on a screen, where row 0 is the bottom, the picture is the other way up.\n");
 
     bool ok = walkOneTexture(gl, {640, 480, GL_RGBA, 4, "rgba"}, "stride == width: the caller writes the texture's own memory");
     ok = walkOneTexture(gl, {100, 75, GL_RGBA, 4, "rgba"}, "stride != width: the caller writes a packed copy that release carries back") && ok;
