@@ -5,11 +5,13 @@
 
 platform="$root/build/platform"
 frameworks="$platform/frameworks-native"
-platform_tools="$platform/platform-tools"
 sysroot="$platform/armhf-sysroot"
 glibc=/usr/arm-linux-gnueabihf/include
 libcxx=/usr/lib/llvm-14/include/c++/v1
 lists=(/usr/bin/python3 "$here/platform_lists.py")
+# What an API 27 armv7 device declares and exports: docs/device-check.md
+# says where each list comes from.
+api27="$here/api27"
 clang=clang++-14
 lld=ld.lld-14
 readelf=llvm-readelf-14
@@ -33,18 +35,26 @@ make_work_folder() {
   trap "[ -n \"\${KEEP:-}\" ] || rm -rf '$work'" EXIT
 }
 
-# Bionic is not packaged: glibc's armhf headers, only the names bionic has.
+# Bionic is not packaged: glibc's armhf headers through a view of exactly the
+# names API 27's bionic has (api27/bionic-headers.txt) that glibc has too.
+# Beside them, whole: glibc's own internals, which its headers include, and
+# the kernel's headers, which bionic keeps outside its include folder.
+glibc_internals=(bits gnu features-time64.h stdc-predef.h)
+kernel_headers=(asm asm-generic linux)
 make_libc_view() {
   local view="$work/libc" name header
   mkdir -p "$view/gnu"
-  while read -r name; do
-    [ -z "$name" ] || [ "${name:0:1}" = "#" ] || [ "$name" = gnu/ ] && continue
-    name="${name%/}"
-    [ -e "$glibc/$name" ] && ln -s "$glibc/$name" "$view/$name"
-  done <"$here/bionic_headers.txt"
+  for name in "${glibc_internals[@]}" "${kernel_headers[@]}"; do
+    [ "$name" = gnu ] || ln -s "$glibc/$name" "$view/$name"
+  done
   # glibc names its stubs by float ABI, and was never built for armeabi-v7a's softfp.
   for header in "$glibc"/gnu/*; do ln -s "$header" "$view/gnu/"; done
   : >"$view/gnu/stubs-soft.h"
+  while read -r name; do
+    [ -e "$view/$name" ] || [ ! -e "$glibc/$name" ] && continue
+    mkdir -p "$view/$(dirname "$name")"
+    ln -s "$glibc/$name" "$view/$name"
+  done <"$api27/bionic-headers.txt"
 }
 
 # libc++, the compiler's own headers and the C library: system folders, so
@@ -69,15 +79,17 @@ check_headers_come_from_the_platform() {
   done
   "$clang" "${compile_flags[@]}" -M -MG -MT x "$source_file" -o "$work/$row.d" ||
     fail "$row: $(basename "$source_file") cannot be preprocessed"
-  while read -r header; do
+  sed -e 's/^x://' -e 's/\\$//' "$work/$row.d" | tr ' ' '\n' | sed '/^$/d' >"$work/$row.headers"
+  # Each header with its absolute path: one realpath for them all.
+  while IFS=$'\t' read -r header resolved; do
     [ "$header" = "$source_file" ] && continue
     ok=no
     for prefix in "${allowed[@]}"; do
-      case "$(realpath -m -s "$header")" in "$prefix"*) ok=yes ;; esac
+      case "$resolved" in "$prefix"*) ok=yes; break ;; esac
     done
     [ "$ok" = yes ] ||
       fail "$row: $(basename "$source_file") includes $header, which is not in $whose include folders"
-  done < <(sed -e 's/^x://' -e 's/\\$//' "$work/$row.d" | tr ' ' '\n' | sed '/^$/d')
+  done < <(paste "$work/$row.headers" <(xargs -d '\n' realpath -m -s <"$work/$row.headers"))
 }
 
 # --- Stubs: shared objects of empty functions (and sized objects) -----------
@@ -89,20 +101,13 @@ assemble_stub() {
   "$lld" -shared -soname "$soname" "$work/stubs/$soname.o" -o "$work/stubs/$soname"
 }
 
-# A library from its .map.txt at API 27: everything the device has, or with
-# `app` what an app may link.
-#   map_stub SONAME MAP_TXT [app]
-map_stub() {
-  local soname="$1" map="$2" audience="${3:-}"
-  "${lists[@]}" map-symbols "$map" 27 $audience >"$work/stubs/${soname%.so}.txt"
+# A library as an API 27 device has it: the names of api27/LIST.txt. The one
+# datum the library reaches, the stack guard, is an object.
+#   list_stub SONAME LIST
+list_stub() {
+  local soname="$1" list="$api27/$2.txt"
+  sed 's/^__stack_chk_guard$/__stack_chk_guard object 4/' "$list" >"$work/stubs/${soname%.so}.txt"
   assemble_stub "$soname" "$work/stubs/${soname%.so}.txt"
-}
-
-# libc: no package lists bionic's exports; the allow list's libc section.
-libc_stub() {
-  sed -n '/^# libc:/,/^$/p' "$here/allowed_imports.txt" | grep -v '^#' | sed '/^$/d' |
-    sed 's/^__stack_chk_guard$/__stack_chk_guard object 4/' >"$work/stubs/libc.txt"
-  assemble_stub libc.so "$work/stubs/libc.txt"
 }
 
 # libc++ with libc++abi in one library, as the platform ships its libc++.so
@@ -123,6 +128,20 @@ libcxx_stub() {
 # GCC's libgcc.a: Debian's armhf cross build of it.
 libgcc="$(arm-linux-gnueabihf-gcc -print-libgcc-file-name)"
 
+# Below API 29 clang emulates thread_local, and each module links the
+# emulation's __emutls_get_address from the toolchain's runtime, as it does
+# libgcc's helpers. Debian's armhf libgcc.a uses the ELF's own TLS and lacks
+# it: emutls.c stands in, an archive compiled against the C library view,
+# whose calls link against the libc stub.
+#   make_emutls_runtime TARGET
+make_emutls_runtime() {
+  clang-14 "--target=$1" -march=armv7-a -mfloat-abi=softfp -mthumb -O2 -fPIC -nostdinc \
+    -isystem "$(clang-14 -print-resource-dir)/include" -isystem "$work/libc" \
+    -Wall -Werror -c "$here/emutls.c" -o "$work/stubs/emutls.o"
+  llvm-ar-14 rcs "$work/stubs/libemutls.a" "$work/stubs/emutls.o"
+  emutls="$work/stubs/libemutls.a"
+}
+
 # --- The link and what it must show -----------------------------------------
 
 #   link_library ROW WHAT LLD-ARGUMENTS...   (WHAT ends "libLumivar.so does not link against ...")
@@ -140,6 +159,21 @@ check_exports() {
   expected="$(printf '%s\n' "${four_functions[@]}" | tr '\n' ' ')"
   [ "$exports" = "$expected" ] || fail "$row: libLumivar.so exports [$exports], not exactly [$expected]"
   echo "$row: exports: $exports"
+}
+
+# What the library imports, each with the stub that has it, in link order:
+# "SONAME NAME" lines in $work/imports.txt, printed by library.
+#   list_imports ROW SONAME...
+list_imports() {
+  local row="$1" soname libraries=(); shift
+  for soname in "$@"; do libraries+=("$soname=$work/stubs/${soname%.so}.txt"); done
+  "$nm" -D --undefined-only --format=just-symbols "$work/libLumivar.so" >"$work/undefined.txt"
+  "${lists[@]}" imports-by-library "$work/undefined.txt" "${libraries[@]}" >"$work/imports.txt"
+  for soname in "$@"; do
+    grep -q "^$soname " "$work/imports.txt" &&
+      echo "$row: imports from $soname: $(sed -n "s/^$soname //p" "$work/imports.txt" | tr '\n' ' ')"
+  done
+  return 0
 }
 
 # The NEEDED names, in order, one line each.

@@ -2,21 +2,24 @@
 # table script after it sets `here`, `root`, `rows` and a function
 #   run_check TREE   the check on the tree copy at TREE
 # Each row edits one file of a copy of the tree, and the check must fail with
-# output matching the row's message; a row with no edit must pass.
-# Rows, tab-separated: what the mistake is; the file it edits, relative to the
-# tree; the sed script (- for none); an extended regex the check's output
-# must match.
+# output matching the row's message; a row with no edit, or whose message
+# begins "passes: ", must pass with output matching the rest.
+# Rows, tab-separated: what the mistake (or the edit that works) is; the file
+# it edits, relative to the tree; the sed script (- for none); an extended
+# regex the check's output must match.
 
-# One row in its own tree copy: src/ and the build files copied, the rest
-# linked. The copy sits where the source does, so a path relative to it
-# reaches what it would reach in the tree. Prints one verdict.
+# One row in its own tree copy: src/, the build files and the top folder of
+# the row's file copied, the rest linked. The copy sits where the source
+# does, so a path relative to it reaches what it would reach in the tree.
+# Prints one verdict.
 run_row() {
   local mistake="$1" file="$2" script="$3" expected="$4" dir="$5"
-  local entry output status should_pass=yes
+  local entry name output status should_pass=yes
   mkdir -p "$dir"
   for entry in "$root"/*; do
-    case "$(basename "$entry")" in
-      src | Android.bp | CMakeLists.txt) cp -r "$entry" "$dir/" ;;
+    name="$(basename "$entry")"
+    case "$name" in
+      src | Android.bp | CMakeLists.txt | "${file%%/*}") cp -r "$entry" "$dir/" ;;
       build) ;;
       *) ln -s "$entry" "$dir/" ;;
     esac
@@ -25,8 +28,11 @@ run_row() {
     echo "BROKEN ROW  $mistake: $file is not a file the rows may edit"
     return
   }
+  case "$expected" in
+    "passes: "*) expected="${expected#passes: }" ;;
+    *) [ "$script" = - ] || should_pass=no ;;
+  esac
   if [ "$script" != - ]; then
-    should_pass=no
     sed -E -i "$script" "$dir/$file"
     if cmp -s "$dir/$file" "$root/$file"; then
       echo "BROKEN ROW  $mistake: the edit changed nothing"
@@ -39,7 +45,7 @@ run_row() {
   set -e
   if { [ "$should_pass" = yes ] && [ $status -eq 0 ]; } || { [ "$should_pass" = no ] && [ $status -ne 0 ]; }; then
     if grep -Ezq -- "$expected" <<<"$output"; then
-      echo "ok    $mistake: $(grep -E -m1 -- "$expected" <<<"$output" || grep -E -m1 '^error' <<<"$output")"
+      echo "ok    $mistake: $(grep -E -m1 -- "$expected" <<<"$output" || grep -E -m1 '^error' <<<"$output" || tail -n1 <<<"$output")"
       return
     fi
   fi

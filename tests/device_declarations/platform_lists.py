@@ -2,8 +2,6 @@
 """What the device check reads from platform files, and the stubs it makes.
 
   bp-list ANDROID_BP PROPERTY          the strings of a list property of the module
-  map-symbols MAP_TXT LEVEL [app]      the symbols a .map.txt gives armv7 at LEVEL
-                                       (with app: only what an app may link)
   header-symbols AST_JSON FOLDER...    mangled names of the out-of-line functions
                                        declared in headers under the folders
   dynamic-symbols READELF_OUTPUT...    a shared library's defined dynamic symbols
@@ -11,7 +9,10 @@
   stub-assembly < SYMBOLS              assembly defining each "name [object SIZE]"
   cmake-compile-flags COMMANDS SOURCE  the flags of SOURCE's compile in compile_commands.json
   cmake-link-items LINK_TXT            a link.txt's linker options and -l libraries
-  edit-strong-pointer IN OUT           API 27's sp from a later StrongPointer.h
+  edit-to-api27 WHICH IN OUT           a later platform header taken back to API 27
+                                       (strong-pointer, errors, graphic-buffer)
+  imports-by-library IMPORTS SONAME=LIST...
+                                       each import with the library that has it
 """
 import json
 import re
@@ -30,51 +31,6 @@ def bp_list(path, prop):
     if match is None:
         return []
     return re.findall(r'"((?:[^"\\]|\\.)*)"', match.group(1))
-
-
-def introduced_level(comment, block_level):
-    """The level an entry comes in on arm; None when never (future)."""
-    tags = comment.split()
-    if "future" in tags:
-        return None
-    for prefix in ("introduced-arm=", "introduced="):
-        for tag in tags:
-            if tag.startswith(prefix):
-                value = tag[len(prefix):]
-                return int(value) if value.isdigit() else None
-    return block_level
-
-
-# Tags of what the platform keeps from apps: its own modules', the vendor's,
-# the low-level NDK's (vendor modules only), the modules' in an APEX.
-NOT_FOR_APPS = ("platform-only", "vndk", "llndk", "apex")
-
-
-def not_for_apps(comment, block_name):
-    """As the NDK's stubs leave it out: by a tag, or a _PRIVATE or _PLATFORM block."""
-    return (any(tag in NOT_FOR_APPS for tag in comment.split())
-            or block_name.endswith(("_PRIVATE", "_PLATFORM")))
-
-
-def map_symbols(path, level, audience=None):
-    block_level, block_name, block_hidden = 0, "", False
-    symbols = []
-    for line in open(path):
-        code, _, comment = line.partition("#")
-        code = code.strip()
-        if code.endswith("{"):  # a version block, maybe with its own level
-            block_level = introduced_level(comment, 0)
-            block_name = code[:-1].strip()
-            block_hidden = audience == "app" and not_for_apps(comment, block_name)
-            continue
-        if not code.endswith(";") or code.startswith(("global:", "local:", "}")) or "*" in code:
-            continue
-        if block_hidden or (audience == "app" and not_for_apps(comment, "")):
-            continue
-        entry = introduced_level(comment, block_level)
-        if entry is not None and entry <= int(level):
-            symbols.append(code[:-1].strip())
-    return symbols
 
 
 def rename_namespace(lines, old, new):
@@ -224,24 +180,89 @@ def stub_assembly(lines):
     return out
 
 
-# The stack check and the conversion to bool came after API 27; each edit must
-# find its text, or the check would quietly test a different sp.
-STRONG_POINTER_EDITS = [
-    (r"\n[ \t]*inline explicit operator bool \(\) const \{[^\n]*\}", 1),
-    (r"\n[ \t]*check_not_on_stack\(other\);", 3),
-    (r"\n[ \t]*static inline void check_not_on_stack\(const void\* ptr\);", 1),
-    (r"\ntemplate <typename T>\nvoid sp<T>::check_not_on_stack\(const void\* ptr\) \{\n.*?\n\}\n", 1),
-    (r"\n[ \t]*void sp_report_stack_pointer\(\);", 1),
-]
+# API 27's sp compares only through its members, against sp<T>, T*, sp<U>, U*
+# and wp<U>: no free operator, none taking nullptr_t.
+SP_MEMBER_COMPARISONS = r"""
+    // Operators
+#define COMPARE(_op_)                                           \
+    inline bool operator _op_ (const sp<T>& o) const {          \
+        return m_ptr _op_ o.m_ptr;                              \
+    }                                                           \
+    inline bool operator _op_ (const T* o) const {              \
+        return m_ptr _op_ o;                                    \
+    }                                                           \
+    template<typename U>                                        \
+    inline bool operator _op_ (const sp<U>& o) const {          \
+        return m_ptr _op_ o.m_ptr;                              \
+    }                                                           \
+    template<typename U>                                        \
+    inline bool operator _op_ (const U* o) const {              \
+        return m_ptr _op_ o;                                    \
+    }                                                           \
+    template<typename U>                                        \
+    inline bool operator _op_ (const wp<U>& o) const {          \
+        return m_ptr _op_ o.m_ptr;                              \
+    }
+
+    COMPARE(==)
+    COMPARE(!=)
+    COMPARE(>)
+    COMPARE(<)
+    COMPARE(<=)
+    COMPARE(>=)
+#undef COMPARE
+
+private:"""
+
+# Each edit takes a later header back to API 27: (pattern, replacement, how
+# many times it must match). An edit that no longer finds its text fails the
+# check, or the check would quietly test a different header.
+API27_EDITS = {
+    # libutils' StrongPointer.h: the stack check and the conversion to bool
+    # came later, and the comparisons became free functions.
+    "strong-pointer": [
+        (r"\n[ \t]*inline explicit operator bool \(\) const \{[^\n]*\}", "", 1),
+        (r"\n[ \t]*check_not_on_stack\(other\);", "", 3),
+        (r"\n[ \t]*static inline void check_not_on_stack\(const void\* ptr\);", "", 1),
+        (r"\ntemplate <typename T>\nvoid sp<T>::check_not_on_stack\(const void\* ptr\) \{\n.*?\n\}\n", "", 1),
+        (r"\n[ \t]*void sp_report_stack_pointer\(\);", "", 1),
+        (r"\n[ \t]*// Punt these to the wp<> implementation\.\n.*?\n\nprivate:", SP_MEMBER_COMPARISONS, 1),
+        (r"\n#define COMPARE_STRONG\(_op_\).*?\n#undef COMPARE_STRONG_FUNCTIONAL\n", "\n", 1),
+    ],
+    # libutils' Errors.h: statusToString came with Android 11.
+    "errors": [
+        (r"\n// Human readable name of error\nstd::string statusToString\(status_t status\);\n", "\n", 1),
+    ],
+    # libui's GraphicBuffer.h of Android 10: API 27's lock and lockAsync have
+    # no outBytesPerPixel and outBytesPerStride, and there is no getBufferId.
+    "graphic-buffer": [
+        (r",\s*int32_t\* outBytesPerPixel = nullptr,\s*int32_t\* outBytesPerStride = nullptr\)", ")", 5),
+        (r"\n[ \t]*int32_t getBufferId\(\) const \{[^\n]*\}", "", 1),
+    ],
+}
 
 
-def edit_strong_pointer(source, target):
+def edit_to_api27(which, source, target):
     text = open(source).read()
-    for pattern, count in STRONG_POINTER_EDITS:
-        text, made = re.subn(pattern, "", text, flags=re.S)
+    for pattern, replacement, count in API27_EDITS[which]:
+        text, made = re.subn(pattern, lambda _: replacement, text, flags=re.S)
         if made != count:
             fail("%s: expected %d of /%s/, found %d" % (source, count, pattern, made))
     open(target, "w").write(text)
+
+
+def imports_by_library(imports_path, libraries):
+    """Each import as "LIBRARY NAME", by the first library (SONAME=LIST, in
+    link order) whose list has it; "- NAME" when none has."""
+    owners = []
+    for library in libraries:
+        soname, _, path = library.partition("=")
+        owners.append((soname, {line.split()[0] for line in open(path) if line.strip()}))
+    lines = []
+    for name in sorted(line.strip() for line in open(imports_path) if line.strip()):
+        owner = next((soname for soname, names in owners if name in names), "-")
+        lines.append("%s %s" % (owner, name))
+    return lines
 
 
 def print_lines(lines):
@@ -254,8 +275,6 @@ def main(argv):
     command, args = argv[1], argv[2:]
     if command == "bp-list":
         print_lines(bp_list(*args))
-    elif command == "map-symbols":
-        print_lines(map_symbols(*args))
     elif command == "header-symbols":
         print_lines(header_symbols(args[0], args[1:]))
     elif command == "dynamic-symbols":
@@ -268,8 +287,10 @@ def main(argv):
         print_lines(cmake_link_items(*args))
     elif command == "stub-assembly":
         print_lines(stub_assembly(sys.stdin.read().splitlines()))
-    elif command == "edit-strong-pointer":
-        edit_strong_pointer(*args)
+    elif command == "edit-to-api27":
+        edit_to_api27(*args)
+    elif command == "imports-by-library":
+        print_lines(imports_by_library(args[0], args[1:]))
     else:
         fail("unknown command " + command)
 
