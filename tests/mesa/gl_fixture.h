@@ -30,13 +30,13 @@ struct Shape {
     }
 };
 
-// A width the driver pads at this height (its stride is not the width), so
-// that the library takes its packed path there; 0 when none of these is.
-// Which widths are padded depends on the machine: 100 is on x86-64, 50 on
-// 32-bit ARM.
+// A width the driver pads at this height (its stride is more than the
+// width), so that the library takes its packed path there; 0 when none of
+// these is, or the driver lays out none. Which widths are padded depends on
+// the machine: 100 is on x86-64, 50 on 32-bit ARM.
 inline int paddedWidth(int height) {
     for (int width : {100, 50, 1918})
-        if (mesa::driverStride(width, height) != width) return width;
+        if (mesa::driverStride(width, height) > width) return width;
     return 0;
 }
 

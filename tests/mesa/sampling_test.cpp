@@ -9,7 +9,7 @@ class SamplingOnMesa : public MesaGlTest {
 protected:
     void SetUp() override {
         MesaGlTest::SetUp();
-        ASSERT_GT(padded_, 0) << "the driver pads none of the candidate widths";
+        ASSERT_GT(padded_, 0) << "the driver pads none of the candidate widths, or lays out none";
     }
     const int padded_ = paddedWidth(75);
 };

@@ -26,7 +26,7 @@ class TextureRoadOnMesa : public MesaGlTest, public ::testing::WithParamInterfac
 
 TEST_P(TextureRoadOnMesa, DrawSamplesEveryTexelAsWrittenAndDeleteFreesEverything) {
     const Shape s = GetParam().shape();
-    ASSERT_GT(s.width, 0) << "the driver pads none of the candidate widths";
+    ASSERT_GT(s.width, 0) << "the driver pads none of the candidate widths, or lays out none";
     const int texture = createLumivar(s.width, s.height, s.format);
     ASSERT_GT(texture, 0);
     setMinFilter(GL_LINEAR);
@@ -45,7 +45,7 @@ TEST_P(TextureRoadOnMesa, DrawSamplesEveryTexelAsWrittenAndDeleteFreesEverything
 
 TEST_P(TextureRoadOnMesa, BufferStrideIsTheDriversPitchAndDiffersFromTheWidthOnlyWherePadded) {
     const Shape s = GetParam().shape();
-    ASSERT_GT(s.width, 0) << "the driver pads none of the candidate widths";
+    ASSERT_GT(s.width, 0) << "the driver pads none of the candidate widths, or lays out none";
     const int pitch = mesa::driverStride(s.width, s.height);
     EXPECT_EQ(pitch != s.width, GetParam().padded) << s.name() << " is laid out at " << pitch;
     const android::sp<android::GraphicBuffer> buffer = new android::GraphicBuffer(
