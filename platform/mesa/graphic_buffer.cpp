@@ -197,19 +197,33 @@ void widenRows(const uint8_t* packed, uint8_t* wide, size_t strideBytes3, size_t
     }
 }
 
+// The driver's layout of a buffer of this size: its stride in whole pixels,
+// at least the width and at most INT32_MAX, and the bytes its memory holds,
+// at least stride x height pixels and addressable by half of size_t. False
+// when the driver gives none, or none of that.
+bool driverLayout(const Lavapipe& lavapipe, int width, int height, uint64_t* stride, uint64_t* bytes) {
+    VkDeviceSize rowPitch = 0;
+    VkDeviceSize size = 0;
+    if (width <= 0 || height <= 0 ||
+        !lavapipe.linearLayout(static_cast<uint32_t>(width), static_cast<uint32_t>(height), &rowPitch, &size))
+        return false;
+    if (rowPitch % 4 != 0 || rowPitch / 4 < static_cast<uint64_t>(width) || rowPitch / 4 > INT32_MAX ||
+        size < rowPitch * static_cast<uint64_t>(height) || size > SIZE_MAX / 2)  // rowPitch x height < 2^64
+        return false;
+    *stride = rowPitch / 4;
+    *bytes = size;
+    return true;
+}
+
 }  // namespace
 
 namespace mesa {
 
 int driverStride(int width, int height) {
-    Lavapipe& lavapipe = Lavapipe::instance();
-    VkDeviceSize rowPitch = 0;
-    VkDeviceSize bytes = 0;
-    if (width <= 0 || height <= 0 || !lavapipe.ready() ||
-        !lavapipe.linearLayout(static_cast<uint32_t>(width), static_cast<uint32_t>(height), &rowPitch, &bytes) ||
-        rowPitch % 4 != 0 || rowPitch / 4 > INT32_MAX)
-        return 0;
-    return static_cast<int>(rowPitch / 4);
+    const Lavapipe& lavapipe = Lavapipe::instance();
+    uint64_t stride = 0;
+    uint64_t bytes = 0;
+    return lavapipe.ready() && driverLayout(lavapipe, width, height, &stride, &bytes) ? static_cast<int>(stride) : 0;
 }
 
 Counts counts() { return gCounts; }
@@ -274,14 +288,9 @@ status_t allocate(ANativeWindowBuffer& n, GraphicBuffer::Storage& s) {
     if (n.width <= 0 || n.height <= 0 || (!rgb && n.format != PIXEL_FORMAT_RGBA_8888)) return BAD_VALUE;
     Lavapipe& lavapipe = Lavapipe::instance();
     if (!lavapipe.ready()) return NO_INIT;
-    VkDeviceSize rowPitch = 0;
-    VkDeviceSize bytes = 0;
-    if (!lavapipe.linearLayout(static_cast<uint32_t>(n.width), static_cast<uint32_t>(n.height), &rowPitch, &bytes))
-        return NO_MEMORY;
-    const uint64_t stride = rowPitch / 4;
-    if (rowPitch % 4 != 0 || stride < static_cast<uint64_t>(n.width) || stride > INT32_MAX ||
-        bytes < rowPitch * static_cast<uint64_t>(n.height) || bytes > SIZE_MAX / 2)
-        return NO_MEMORY;
+    uint64_t stride = 0;
+    uint64_t bytes = 0;
+    if (!driverLayout(lavapipe, n.width, n.height, &stride, &bytes)) return NO_MEMORY;
 
     void* mapping = nullptr;
     int fd = -1;
