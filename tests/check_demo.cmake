@@ -1,7 +1,8 @@
-# Runs the demo: it must exit 0, name the GL renderer it drew with, and every
-# PNG it says it wrote must be one.
-# Run as: cmake -DDEMO=... -P check_demo.cmake
-execute_process(COMMAND ${DEMO} RESULT_VARIABLE status OUTPUT_VARIABLE output)
+# Runs the demo (under the emulator when cross compiling): it must exit 0, name
+# the GL renderer it drew with, and every PNG it says it wrote must be one.
+# Run as: cmake -DDEMO=... [-DEMULATOR=a|b|c] -P check_demo.cmake
+string(REPLACE "|" ";" emulator "${EMULATOR}")
+execute_process(COMMAND ${emulator} ${DEMO} RESULT_VARIABLE status OUTPUT_VARIABLE output)
 message("${output}")
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "the demo exited with ${status}")

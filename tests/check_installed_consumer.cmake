@@ -2,7 +2,7 @@
 # unless CONSUMER names another folder) against it with the same toolchain,
 # and runs it (under the emulator when cross compiling).
 # Run as: cmake -DBUILD_DIR=... -DSOURCE_DIR=... -DWORK_DIR=... -DC_COMPILER=...
-#         [-DCONSUMER=...] [-DTOOLCHAIN=...] [-DEMULATOR=a|b|c] [-DLINK_FLAGS=...]
+#         [-DCONSUMER=...] [-DTOOLCHAIN=... [-DPLATFORM=...]] [-DEMULATOR=a|b|c] [-DLINK_FLAGS=...]
 #         -P check_installed_consumer.cmake
 function(run)
   execute_process(COMMAND ${ARGN} RESULT_VARIABLE status)
@@ -27,6 +27,9 @@ if(TOOLCHAIN)
   # The cross toolchain searches only its sysroot, so name the package's folder.
   file(GLOB package_dir ${prefix}/lib*/cmake/Lumivar)
   list(APPEND configure_args -DCMAKE_TOOLCHAIN_FILE=${TOOLCHAIN} -DLumivar_DIR=${package_dir})
+  if(PLATFORM)  # the toolchain finds the platform's libraries by it
+    list(APPEND configure_args -DLUMIVAR_PLATFORM=${PLATFORM})
+  endif()
 endif()
 run(${CMAKE_COMMAND} ${configure_args})
 run(${CMAKE_COMMAND} --build ${WORK_DIR}/build)

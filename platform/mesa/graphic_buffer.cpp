@@ -1,9 +1,11 @@
 // Graphics buffers for Mesa's software GL (llvmpipe), on the platform's real
 // RefBase. The pixels are device memory of Mesa's Vulkan driver (lavapipe),
 // allocated exportable as an OPAQUE_FD: llvmpipe imports only memory Mesa's
-// own allocator made. Rows lie at the pitch llvmpipe gives a linear RGBA8
-// texture of the buffer's width, so the texture made over this memory reads
-// the rows where the CPU wrote them.
+// own allocator made. Rows lie at the pitch lavapipe reports for a linear
+// RGBA8 image of the buffer's size, which is llvmpipe's own layout (lavapipe
+// is built on it), so the texture made over this memory reads the rows where
+// the CPU wrote them. The pitch differs between machines (it follows the
+// CPU's cache line), so it is asked for, never computed here.
 //
 // The CPU's view (the Vulkan mapping) is PROT_NONE except between a
 // successful lock() and its unlock(); GL maps the memory on its own, so what
@@ -15,6 +17,7 @@
 // written in place.
 #include <ui/GraphicBuffer.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -60,11 +63,50 @@ public:
 
     void free(VkDeviceMemory memory) { vkFreeMemory(device_, memory, nullptr); }
 
+    // How the driver lays out a linear RGBA8 image of this size in exportable
+    // memory: its row pitch and the bytes the memory must hold. False when it
+    // makes no such image, or not in the memory allocate() gives.
+    bool linearLayout(uint32_t width, uint32_t height, VkDeviceSize* rowPitch, VkDeviceSize* bytes) const {
+        const VkImage image = linearImage(width, height);
+        if (image == VK_NULL_HANDLE) return false;
+        const VkImageSubresource level0{VK_IMAGE_ASPECT_COLOR_BIT, 0, 0};
+        VkSubresourceLayout layout{};
+        vkGetImageSubresourceLayout(device_, image, &level0, &layout);
+        VkMemoryRequirements requirements{};
+        vkGetImageMemoryRequirements(device_, image, &requirements);
+        vkDestroyImage(device_, image, nullptr);
+        if ((requirements.memoryTypeBits & (1u << memoryType_)) == 0 || layout.rowPitch == 0) return false;
+        *rowPitch = layout.rowPitch;
+        *bytes = std::max(requirements.size, layout.offset + layout.size);
+        return true;
+    }
+
 private:
     Lavapipe() {
         if (!createInstance() || !choosePhysicalDevice() || !createDevice()) destroy();
     }
     ~Lavapipe() { destroy(); }
+
+    // Sampled and drawn to by GL once imported, as the texture over the memory is.
+    VkImage linearImage(uint32_t width, uint32_t height) const {
+        VkExternalMemoryImageCreateInfo external{VK_STRUCTURE_TYPE_EXTERNAL_MEMORY_IMAGE_CREATE_INFO, nullptr,
+                                                 VK_EXTERNAL_MEMORY_HANDLE_TYPE_OPAQUE_FD_BIT};
+        VkImageCreateInfo info{};
+        info.sType = VK_STRUCTURE_TYPE_IMAGE_CREATE_INFO;
+        info.pNext = &external;
+        info.imageType = VK_IMAGE_TYPE_2D;
+        info.format = VK_FORMAT_R8G8B8A8_UNORM;
+        info.extent = VkExtent3D{width, height, 1};
+        info.mipLevels = 1;
+        info.arrayLayers = 1;
+        info.samples = VK_SAMPLE_COUNT_1_BIT;
+        info.tiling = VK_IMAGE_TILING_LINEAR;
+        info.usage = VK_IMAGE_USAGE_SAMPLED_BIT | VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT;
+        info.sharingMode = VK_SHARING_MODE_EXCLUSIVE;
+        info.initialLayout = VK_IMAGE_LAYOUT_UNDEFINED;
+        VkImage image = VK_NULL_HANDLE;
+        return vkCreateImage(device_, &info, nullptr, &image) == VK_SUCCESS ? image : VK_NULL_HANDLE;
+    }
 
     bool createInstance() {
         VkApplicationInfo app{VK_STRUCTURE_TYPE_APPLICATION_INFO, nullptr, "lumivar", 1, nullptr, 0,
@@ -169,12 +211,33 @@ void widenRows(const uint8_t* packed, uint8_t* wide, size_t strideBytes3, size_t
     }
 }
 
+// The driver's layout of a buffer of this size: its stride in whole pixels,
+// at least the width and at most INT32_MAX, and the bytes its memory holds,
+// at least stride x height pixels and addressable by half of size_t. False
+// when the driver gives none, or none of that.
+bool driverLayout(const Lavapipe& lavapipe, int width, int height, uint64_t* stride, uint64_t* bytes) {
+    VkDeviceSize rowPitch = 0;
+    VkDeviceSize size = 0;
+    if (width <= 0 || height <= 0 ||
+        !lavapipe.linearLayout(static_cast<uint32_t>(width), static_cast<uint32_t>(height), &rowPitch, &size))
+        return false;
+    if (rowPitch % 4 != 0 || rowPitch / 4 < static_cast<uint64_t>(width) || rowPitch / 4 > INT32_MAX ||
+        size < rowPitch * static_cast<uint64_t>(height) || size > SIZE_MAX / 2)  // rowPitch x height < 2^64
+        return false;
+    *stride = rowPitch / 4;
+    *bytes = size;
+    return true;
+}
+
 }  // namespace
 
 namespace mesa {
 
-int driverStride(int width) {
-    return static_cast<int>(alignUp(alignUp(static_cast<uint64_t>(width), 4) * 4, 64) / 4);
+int driverStride(int width, int height) {
+    const Lavapipe& lavapipe = Lavapipe::instance();
+    uint64_t stride = 0;
+    uint64_t bytes = 0;
+    return lavapipe.ready() && driverLayout(lavapipe, width, height, &stride, &bytes) ? static_cast<int>(stride) : 0;
 }
 
 Counts counts() { return gCounts; }
@@ -237,11 +300,11 @@ bool mapPackedRgb(GraphicBuffer::Storage& s, uint64_t stride, uint64_t height) {
 status_t allocate(ANativeWindowBuffer& n, GraphicBuffer::Storage& s) {
     const bool rgb = n.format == PIXEL_FORMAT_RGB_888;
     if (n.width <= 0 || n.height <= 0 || (!rgb && n.format != PIXEL_FORMAT_RGBA_8888)) return BAD_VALUE;
-    const uint64_t stride = static_cast<uint64_t>(mesa::driverStride(n.width));
-    const uint64_t bytes = stride * 4 * alignUp(static_cast<uint64_t>(n.height), 4);  // < 2^31 * 4 * 2^31
-    if (stride > INT32_MAX || bytes > SIZE_MAX / 2) return NO_MEMORY;
     Lavapipe& lavapipe = Lavapipe::instance();
     if (!lavapipe.ready()) return NO_INIT;
+    uint64_t stride = 0;
+    uint64_t bytes = 0;
+    if (!driverLayout(lavapipe, n.width, n.height, &stride, &bytes)) return NO_MEMORY;
 
     void* mapping = nullptr;
     int fd = -1;

@@ -12,9 +12,11 @@ struct Counts {
 };
 Counts counts();
 
-// The row pitch, in pixels, at which llvmpipe lays out a linear RGBA8
-// texture of this width: align(align(width, 4) x 4 bytes, 64 bytes) / 4.
-int driverStride(int width);
+// The row pitch, in pixels, the driver gives a linear RGBA8 image of this
+// size, which is every buffer's stride at that size; 0 when it gives none.
+// Which widths it pads depends on the machine (on x86-64 100 becomes 112,
+// on 32-bit ARM 100 stays and 50 becomes 52).
+int driverStride(int width, int height);
 
 }  // namespace mesa
 

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,16 @@ struct Shape {
         return std::to_string(width) + "x" + std::to_string(height) + (format == GL_RGB ? "_rgb" : "_rgba");
     }
 };
+
+// A width the driver pads at this height (its stride is more than the
+// width), so that the library takes its packed path there; 0 when none of
+// these is, or the driver lays out none. Which widths are padded depends on
+// the machine: 100 is on x86-64, 50 on 32-bit ARM.
+inline int paddedWidth(int height) {
+    for (int width : {100, 50, 1918})
+        if (mesa::driverStride(width, height) > width) return width;
+    return 0;
+}
 
 // A different byte for each texel, channel and seed, so a wrong row, column,
 // channel or frame shows.

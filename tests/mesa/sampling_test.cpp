@@ -1,13 +1,21 @@
-// What the GPU samples through the library's textures on Mesa's llvmpipe.
+// What the GPU samples through the library's textures on Mesa's llvmpipe, at
+// a width the driver pads, so through the library's packed copy.
 #include "gl_fixture.h"
 
 namespace lumivar_test {
 namespace {
 
-using SamplingOnMesa = MesaGlTest;
+class SamplingOnMesa : public MesaGlTest {
+protected:
+    void SetUp() override {
+        MesaGlTest::SetUp();
+        ASSERT_GT(padded_, 0) << "the driver pads none of the candidate widths, or lays out none";
+    }
+    const int padded_ = paddedWidth(75);
+};
 
 TEST_F(SamplingOnMesa, TextureIsBlackUnderTheDefaultMinFilterAndShowsThePixelsUnderLinear) {
-    const Shape s{100, 75, GL_RGBA};
+    const Shape s{padded_, 75, GL_RGBA};
     const int texture = createLumivar(s.width, s.height, s.format);
     ASSERT_GT(texture, 0);
     writeThroughTheLibrary(texture, s, 2);
@@ -18,7 +26,7 @@ TEST_F(SamplingOnMesa, TextureIsBlackUnderTheDefaultMinFilterAndShowsThePixelsUn
 }
 
 TEST_F(SamplingOnMesa, WriteAfterADrawIsSeenByTheNextDrawWithNoGlCall) {
-    for (const Shape s : {Shape{100, 75, GL_RGBA}, Shape{100, 75, GL_RGB}}) {
+    for (const Shape s : {Shape{padded_, 75, GL_RGBA}, Shape{padded_, 75, GL_RGB}}) {
         SCOPED_TRACE(s.name());
         const int texture = createLumivar(s.width, s.height, s.format);
         ASSERT_GT(texture, 0);
@@ -32,7 +40,7 @@ TEST_F(SamplingOnMesa, WriteAfterADrawIsSeenByTheNextDrawWithNoGlCall) {
 }
 
 TEST_F(SamplingOnMesa, SeveralTexturesAliveAtOnceEachShowTheirOwnPixels) {
-    const Shape shapes[] = {{100, 75, GL_RGBA}, {64, 32, GL_RGB}, {33, 17, GL_RGBA}, {100, 75, GL_RGB}};
+    const Shape shapes[] = {{padded_, 75, GL_RGBA}, {64, 32, GL_RGB}, {33, 17, GL_RGBA}, {padded_, 75, GL_RGB}};
     int textures[4] = {};
     for (int i = 0; i < 4; ++i) {
         textures[i] = createLumivar(shapes[i].width, shapes[i].height, shapes[i].format);
