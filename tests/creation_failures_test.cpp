@@ -43,7 +43,7 @@ const Failure kFailures[] = {
     {"BufferObjectCannotBeAllocated", [] { heap::failNextNothrowNewOf(sizeof(android::GraphicBuffer)); }, 64, 64,
      GL_RGBA, LUMIVAR_OUT_OF_MEMORY, ANDROID_LOG_DEBUG, "GraphicBuffer allocation failed: -12\n",
      {"eglGetDisplay(EGL_DEFAULT_DISPLAY) -> display"}, true},
-    {"BufferCannotBeAllocated", [] { host::setBufferAllocationFails(true); }, 64, 64, GL_RGBA,
+    {"BufferCannotBeAllocated", [] { host::setBufferAllocationStatus(android::NO_MEMORY); }, 64, 64, GL_RGBA,
      LUMIVAR_OUT_OF_MEMORY, ANDROID_LOG_DEBUG, "GraphicBuffer allocation failed: -12\n",
      Trace{"eglGetDisplay(EGL_DEFAULT_DISPLAY) -> display"} + failedAllocation(2, 64, 64, 1, -12), false},
     {"PackedCopyCannotBeAllocated", heap::failNextMalloc, 100, 75, GL_RGBA, LUMIVAR_OUT_OF_MEMORY,

@@ -153,11 +153,11 @@ private:
 
         host::setDisplayAvailable(!noDisplay);
         host::makeContextCurrent(!noContext);
-        host::setBufferAllocationFails(allocationFails);
+        host::setBufferAllocationStatus(allocationFails ? android::NO_MEMORY : android::NO_ERROR);
         const int result = createLumivar(width, height, format);
         host::setDisplayAvailable(true);
         host::makeContextCurrent(true);
-        host::setBufferAllocationFails(faults_.allocationFails);
+        host::setBufferAllocationStatus(faults_.allocationFails ? android::NO_MEMORY : android::NO_ERROR);
 
         int expected = lowestFreeName();
         if (!supported) {
@@ -276,7 +276,7 @@ private:
             }
         }
         host::setImageCreationFails(faults_.imageFails);
-        host::setBufferAllocationFails(faults_.allocationFails);
+        host::setBufferAllocationStatus(faults_.allocationFails ? android::NO_MEMORY : android::NO_ERROR);
         host::setLockStatus(faults_.lockStatus);
         host::setStrideAlignment(faults_.strideAlignment);
     }
