@@ -46,6 +46,10 @@ const Failure kFailures[] = {
     {"BufferCannotBeAllocated", [] { host::setBufferAllocationStatus(android::NO_MEMORY); }, 64, 64, GL_RGBA,
      LUMIVAR_OUT_OF_MEMORY, ANDROID_LOG_DEBUG, "GraphicBuffer allocation failed: -12\n",
      Trace{"eglGetDisplay(EGL_DEFAULT_DISPLAY) -> display"} + failedAllocation(2, 64, 64, 1, -12), false},
+    // The allocator's own status is logged, whatever it is.
+    {"BufferAllocatorRefusesTheDescription", [] { host::setBufferAllocationStatus(android::BAD_VALUE); }, 64, 64,
+     GL_RGBA, LUMIVAR_OUT_OF_MEMORY, ANDROID_LOG_DEBUG, "GraphicBuffer allocation failed: -22\n",
+     Trace{"eglGetDisplay(EGL_DEFAULT_DISPLAY) -> display"} + failedAllocation(2, 64, 64, 1, -22), false},
     {"PackedCopyCannotBeAllocated", heap::failNextMalloc, 100, 75, GL_RGBA, LUMIVAR_OUT_OF_MEMORY,
      ANDROID_LOG_DEBUG, "Packed copy allocation failed: 30000 bytes\n",
      Trace{allocation(2, 100, 75, 1).back()} + lastReferenceDropped(2),
