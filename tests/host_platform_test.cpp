@@ -156,6 +156,19 @@ TEST_F(PlatformTest, HardwareBufferTakesTheGraphicBufferFaultsAndTracesOneLinePe
                              }));
 }
 
+TEST_F(PlatformTest, HardwareBufferRefusesADescriptionWhoseReservedFieldsAreNotZero) {
+    AHardwareBuffer_Desc rfu0Set = textureDescription(4, 4, AHARDWAREBUFFER_FORMAT_R8G8B8A8_UNORM);
+    rfu0Set.rfu0 = 1;
+    AHardwareBuffer_Desc rfu1Set = textureDescription(4, 4, AHARDWAREBUFFER_FORMAT_R8G8B8A8_UNORM);
+    rfu1Set.rfu1 = uint64_t{1} << 63;
+    for (const AHardwareBuffer_Desc& desc : {rfu0Set, rfu1Set}) {
+        AHardwareBuffer* buffer = nullptr;
+        EXPECT_EQ(AHardwareBuffer_allocate(&desc, &buffer), android::BAD_VALUE);
+        EXPECT_EQ(buffer, nullptr);
+    }
+    EXPECT_EQ(host::counts().liveBuffers, 0);
+}
+
 TEST_F(PlatformTest, ImageRefusesANativeBufferWhoseMagicOrVersionIsWrong) {
     sp<GraphicBuffer> buffer = new GraphicBuffer(4, 4, android::PIXEL_FORMAT_RGBA_8888, 0x120, "test");
     const EGLDisplay display = eglGetDisplay(EGL_DEFAULT_DISPLAY);
