@@ -1,4 +1,5 @@
-// The platform calls of creation and deletion, with their arguments, in order.
+// The platform calls of creation, CPU access and deletion, with their
+// arguments, in order.
 #include "buffer_calls.h"
 #include "platform_fixture.h"
 
@@ -32,6 +33,57 @@ TEST_F(PlatformTest, CreationAndDeletionMakeTheirPlatformCallsInOrder) {
         EXPECT_TRUE(host::logs().empty());
     }
 }
+
+// Require and release hand the platform exactly a lock for CPU writing (0x30;
+// on an AHardwareBuffer no fence to wait for and no rectangle: the whole
+// buffer) and an unlock that asks for no fence: a lock for the first require
+// after creation or an unlock and none for a repeated one, an unlock only of a
+// locked buffer.
+enum class Access { kRequire, kRelease };
+
+struct AccessRow {
+    const char* name;
+    std::vector<Access> accesses;
+    Trace calls;
+};
+
+void PrintTo(const AccessRow& row, std::ostream* os) { *os << row.name; }
+
+const AccessRow kAccessRows[] = {
+    {"RequireLocks", {Access::kRequire}, {lock(1)}},
+    {"SecondRequireCallsNothing", {Access::kRequire, Access::kRequire}, {lock(1)}},
+    {"ReleaseUnlocks", {Access::kRequire, Access::kRelease}, {lock(1), unlock(1)}},
+    {"ReleaseOfAnUnlockedTextureCallsNothing", {Access::kRelease, Access::kRequire, Access::kRelease, Access::kRelease},
+     {lock(1), unlock(1)}},
+    {"RequireAfterAReleaseLocksAgainOnce",
+     {Access::kRequire, Access::kRequire, Access::kRelease, Access::kRequire, Access::kRequire, Access::kRelease},
+     {lock(1), unlock(1), lock(1), unlock(1)}},
+};
+
+class AccessCallsTest : public PlatformTest, public ::testing::WithParamInterface<AccessRow> {};
+
+TEST_P(AccessCallsTest, RequireAndReleaseHandThePlatformExactlyTheseCalls) {
+    for (const int width : {64, 50}) {  // 64: stride == width; 50: stride 64, a packed copy
+        SCOPED_TRACE("width " + std::to_string(width));
+        host::reset();
+        host::setLogEcho(false);
+        ASSERT_EQ(create(width, 4, GL_RGBA), 1);
+        host::clearTrace();
+        for (const Access access : GetParam().accesses) {
+            if (access == Access::kRequire) {
+                EXPECT_NE(requireBufferByTexId(1), nullptr);
+            } else {
+                EXPECT_EQ(releaseBufferByTexId(1), 1);
+            }
+        }
+        EXPECT_EQ(host::trace(), GetParam().calls);
+        EXPECT_TRUE(host::logs().empty());
+        deleteLumivar(1);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(RequiresAndReleases, AccessCallsTest, ::testing::ValuesIn(kAccessRows),
+                         [](const ::testing::TestParamInfo<AccessRow>& row) { return row.param.name; });
 
 TEST_F(PlatformTest, DeletingALockedTextureUnlocksBeforeReleasingAnything) {
     ASSERT_EQ(create(100, 10, GL_RGBA), 1);

@@ -53,7 +53,7 @@ TEST_F(PlatformTest, SizeCheckPassesAtMostTwoToTheThirtyFirstLessOneBytes) {
         {2089, 256999, GL_RGB, true},      // the RGBA limit is well inside RGB's
     };
     host::setStrideAlignment(1);
-    host::setBufferAllocationFails(true);
+    host::setBufferAllocationStatus(android::NO_MEMORY);
     for (const Row& row : kRows) {
         const std::string size = std::to_string(row.width) + "x" + std::to_string(row.height);
         SCOPED_TRACE(size + (row.format == GL_RGB ? " RGB" : " RGBA"));

@@ -73,13 +73,18 @@ TEST_F(PlatformTest, ImageNeedsTheNativeBufferTargetNoContextAndALiveBuffer) {
     EXPECT_EQ(host::counts().liveImages, 0);
 }
 
-AHardwareBuffer* allocateHardwareBuffer(uint32_t width, uint32_t height, uint32_t format, uint32_t layers = 1) {
+AHardwareBuffer_Desc textureDescription(uint32_t width, uint32_t height, uint32_t format, uint32_t layers = 1) {
     AHardwareBuffer_Desc desc = {};
     desc.width = width;
     desc.height = height;
     desc.layers = layers;
     desc.format = format;
     desc.usage = AHARDWAREBUFFER_USAGE_GPU_SAMPLED_IMAGE | AHARDWAREBUFFER_USAGE_CPU_WRITE_RARELY;
+    return desc;
+}
+
+AHardwareBuffer* allocateHardwareBuffer(uint32_t width, uint32_t height, uint32_t format, uint32_t layers = 1) {
+    const AHardwareBuffer_Desc desc = textureDescription(width, height, format, layers);
     AHardwareBuffer* buffer = nullptr;
     return AHardwareBuffer_allocate(&desc, &buffer) == 0 ? buffer : nullptr;
 }
@@ -127,9 +132,9 @@ TEST_F(PlatformTest, HardwareBufferLocksOnceForCpuUsageWithoutAFenceInsideItsBou
 }
 
 TEST_F(PlatformTest, HardwareBufferTakesTheGraphicBufferFaultsAndTracesOneLinePerCall) {
-    host::setBufferAllocationFails(true);
+    host::setBufferAllocationStatus(android::NO_INIT);
     EXPECT_EQ(allocateHardwareBuffer(4, 4, AHARDWAREBUFFER_FORMAT_R8G8B8A8_UNORM), nullptr);
-    host::setBufferAllocationFails(false);
+    host::setBufferAllocationStatus(android::NO_ERROR);
     EXPECT_EQ(allocateHardwareBuffer(4, 4, AHARDWAREBUFFER_FORMAT_R8G8B8A8_UNORM, 2), nullptr) << "two layers";
     EXPECT_EQ(allocateHardwareBuffer(4, 4, 0x7777), nullptr) << "no such format";
     EXPECT_EQ(host::counts().liveBuffers, 0);
@@ -141,7 +146,7 @@ TEST_F(PlatformTest, HardwareBufferTakesTheGraphicBufferFaultsAndTracesOneLinePe
     EXPECT_EQ(AHardwareBuffer_lock(buffer, 0x30, -1, nullptr, &address), -5);
     AHardwareBuffer_release(buffer);
     EXPECT_EQ(host::trace(), (std::vector<std::string>{
-                                 "AHardwareBuffer_allocate({4, 4, 1, 1, 0x120}) -> -12",
+                                 "AHardwareBuffer_allocate({4, 4, 1, 1, 0x120}) -> -19",
                                  "AHardwareBuffer_allocate({4, 4, 2, 1, 0x120}) -> -22",
                                  "AHardwareBuffer_allocate({4, 4, 1, 30583, 0x120}) -> -22",
                                  "AHardwareBuffer_allocate({4, 4, 1, 1, 0x120}) -> 0, #3",
@@ -149,6 +154,19 @@ TEST_F(PlatformTest, HardwareBufferTakesTheGraphicBufferFaultsAndTracesOneLinePe
                                  "AHardwareBuffer_release(#3)",
                                  "#3 destroyed",
                              }));
+}
+
+TEST_F(PlatformTest, HardwareBufferRefusesADescriptionWhoseReservedFieldsAreNotZero) {
+    AHardwareBuffer_Desc rfu0Set = textureDescription(4, 4, AHARDWAREBUFFER_FORMAT_R8G8B8A8_UNORM);
+    rfu0Set.rfu0 = 1;
+    AHardwareBuffer_Desc rfu1Set = textureDescription(4, 4, AHARDWAREBUFFER_FORMAT_R8G8B8A8_UNORM);
+    rfu1Set.rfu1 = uint64_t{1} << 63;
+    for (const AHardwareBuffer_Desc& desc : {rfu0Set, rfu1Set}) {
+        AHardwareBuffer* buffer = nullptr;
+        EXPECT_EQ(AHardwareBuffer_allocate(&desc, &buffer), android::BAD_VALUE);
+        EXPECT_EQ(buffer, nullptr);
+    }
+    EXPECT_EQ(host::counts().liveBuffers, 0);
 }
 
 TEST_F(PlatformTest, ImageRefusesANativeBufferWhoseMagicOrVersionIsWrong) {

@@ -26,7 +26,7 @@ void countCall(int Counts::*counter);
 void setLastLockAddress(void* address);
 bool displayAvailable();
 bool imageCreationFails();
-bool bufferAllocationFails();
+android::status_t bufferAllocationStatus();
 android::status_t lockStatus();
 bool failedLockWritesAddress();
 

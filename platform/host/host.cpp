@@ -16,7 +16,7 @@ struct Settings {
     int strideAlignment = kDefaultStrideAlignment;
     bool displayAvailable = true;
     bool imageCreationFails = false;
-    bool bufferAllocationFails = false;
+    android::status_t bufferAllocationStatus = android::NO_ERROR;
     android::status_t lockStatus = android::NO_ERROR;
     bool failedLockWritesAddress = false;
     bool tracing = true;
@@ -63,14 +63,14 @@ void setStrideAlignment(int pixels) { state().settings.strideAlignment = pixels 
 int strideAlignment() { return state().settings.strideAlignment; }
 void setDisplayAvailable(bool available) { state().settings.displayAvailable = available; }
 void setImageCreationFails(bool fails) { state().settings.imageCreationFails = fails; }
-void setBufferAllocationFails(bool fails) { state().settings.bufferAllocationFails = fails; }
+void setBufferAllocationStatus(android::status_t status) { state().settings.bufferAllocationStatus = status; }
 void setLockStatus(android::status_t status) { state().settings.lockStatus = status; }
 void setFailedLockWritesAddress(bool writes) { state().settings.failedLockWritesAddress = writes; }
 void setPageProtection(bool on) { state().settings.pageProtection = on; }
 bool pageProtection() { return state().settings.pageProtection; }
 bool displayAvailable() { return state().settings.displayAvailable; }
 bool imageCreationFails() { return state().settings.imageCreationFails; }
-bool bufferAllocationFails() { return state().settings.bufferAllocationFails; }
+android::status_t bufferAllocationStatus() { return state().settings.bufferAllocationStatus; }
 android::status_t lockStatus() { return state().settings.lockStatus; }
 bool failedLockWritesAddress() { return state().settings.failedLockWritesAddress; }
 

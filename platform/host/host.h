@@ -32,7 +32,10 @@ int strideAlignment();
 
 void setDisplayAvailable(bool available);      // false: eglGetDisplay gives EGL_NO_DISPLAY
 void setImageCreationFails(bool fails);        // eglCreateImageKHR gives EGL_NO_IMAGE_KHR
-void setBufferAllocationFails(bool fails);     // GraphicBuffer::initCheck gives NO_MEMORY
+// Non-zero: every GraphicBuffer allocated from now on fails with this status,
+// which its initCheck gives (NO_MEMORY when memory runs out, BAD_VALUE for a
+// description the allocator refuses, ...).
+void setBufferAllocationStatus(android::status_t status);
 void setLockStatus(android::status_t status);  // non-zero: GraphicBuffer::lock fails with it
 // On: a failing GraphicBuffer::lock still writes the buffer's CPU view address
 // to *vaddr first, as a gralloc module may. Off by default: it writes nothing.

@@ -11,7 +11,8 @@
 //
 // Narrower than a device, and said where it matters: one layer, usage bits
 // that fit gralloc's 32, no fences (a lock must be given -1), and no log line
-// of its own on failure.
+// of its own on failure. As strict as later platform releases about a
+// description's reserved fields: they must be zero.
 #include <android/hardware_buffer.h>
 
 #include <cstdio>
@@ -46,6 +47,9 @@ int idOf(const AHardwareBuffer* buffer) {
 
 // The gralloc buffer behind a description, or a status saying why there is none.
 int allocateGraphicBuffer(const AHardwareBuffer_Desc& desc, AHardwareBuffer** outBuffer) {
+    // The header asks for zero here. Read first and branched on, so that
+    // valgrind reports a description the caller left uninitialised.
+    if (desc.rfu0 != 0 || desc.rfu1 != 0) return android::BAD_VALUE;
     if (desc.layers != 1 || desc.usage > UINT32_MAX) return android::BAD_VALUE;  // beyond this model
     if ((desc.usage & kCpuUsageMask) != 0 && (desc.usage & AHARDWAREBUFFER_USAGE_PROTECTED_CONTENT) != 0)
         return android::BAD_VALUE;

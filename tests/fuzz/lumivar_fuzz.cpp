@@ -28,6 +28,11 @@ constexpr uint64_t kMaxTextureBytes = 2147483647u;
 // fuzzer looks for faults in sequences, not in the size of a memcpy.
 constexpr uint64_t kLargestFuzzedTexture = 256 * 1024;
 
+// What a failing allocation or lock gives: the usual statuses and the most
+// negative one. The first is success.
+const android::status_t kStatuses[] = {android::NO_ERROR, android::NO_MEMORY, android::BAD_VALUE, INT_MIN};
+constexpr size_t kStatusCount = sizeof kStatuses / sizeof kStatuses[0];
+
 [[noreturn]] void mismatch(const char* what, long expected, long actual) {
     fprintf(stderr, "model mismatch: %s: expected %ld, got %ld\n", what, expected, actual);
     abort();
@@ -68,7 +73,7 @@ struct Texture {
 
 struct Faults {
     bool imageFails = false;
-    bool allocationFails = false;
+    android::status_t allocationStatus = android::NO_ERROR;
     android::status_t lockStatus = android::NO_ERROR;
     int strideAlignment = host::kDefaultStrideAlignment;
 };
@@ -149,15 +154,17 @@ private:
                                    ? static_cast<uint64_t>(width) * static_cast<uint64_t>(height) * bpp
                                    : 0;
         const bool validSize = bytes != 0 && bytes <= kMaxTextureBytes;
-        const bool allocationFails = faults_.allocationFails || (validSize && bytes > kLargestFuzzedTexture);
+        const bool tooLarge = validSize && bytes > kLargestFuzzedTexture;
+        const android::status_t allocationStatus =
+            (faults_.allocationStatus == android::NO_ERROR && tooLarge) ? android::NO_MEMORY : faults_.allocationStatus;
 
         host::setDisplayAvailable(!noDisplay);
         host::makeContextCurrent(!noContext);
-        host::setBufferAllocationFails(allocationFails);
+        host::setBufferAllocationStatus(allocationStatus);
         const int result = createLumivar(width, height, format);
         host::setDisplayAvailable(true);
         host::makeContextCurrent(true);
-        host::setBufferAllocationFails(faults_.allocationFails);
+        host::setBufferAllocationStatus(faults_.allocationStatus);
 
         int expected = lowestFreeName();
         if (!supported) {
@@ -170,9 +177,9 @@ private:
         } else if (noDisplay) {
             expected = LUMIVAR_NO_DISPLAY;
             expectLog(ANDROID_LOG_DEBUG, "eglGetDisplay returned EGL_NO_DISPLAY.\n");
-        } else if (allocationFails) {
+        } else if (allocationStatus != android::NO_ERROR) {
             expected = LUMIVAR_OUT_OF_MEMORY;
-            expectLog(ANDROID_LOG_DEBUG, "GraphicBuffer allocation failed: -12\n");
+            expectLog(ANDROID_LOG_DEBUG, "GraphicBuffer allocation failed: " + std::to_string(allocationStatus) + "\n");
         } else if (faults_.imageFails) {
             expected = LUMIVAR_IMAGE_FAILED;
         } else if (noContext) {
@@ -262,13 +269,12 @@ private:
         const uint8_t choice = input.byte();
         switch (choice % 4) {
             case 0: faults_.imageFails = !faults_.imageFails; break;
-            case 1: faults_.allocationFails = !faults_.allocationFails; break;
-            case 2: {
-                static const android::status_t kStatuses[] = {android::NO_ERROR, android::NO_MEMORY,
-                                                              android::BAD_VALUE, INT_MIN};
-                faults_.lockStatus = kStatuses[choice / 4 % 4];
+            case 1:  // on with one of the failures, or off again
+                faults_.allocationStatus = faults_.allocationStatus == android::NO_ERROR
+                                               ? kStatuses[1 + choice / 4 % (kStatusCount - 1)]
+                                               : android::NO_ERROR;
                 break;
-            }
+            case 2: faults_.lockStatus = kStatuses[choice / 4 % kStatusCount]; break;
             default: {
                 static const int kAlignments[] = {1, 16, 64, 3};
                 faults_.strideAlignment = kAlignments[choice / 4 % 4];
@@ -276,7 +282,7 @@ private:
             }
         }
         host::setImageCreationFails(faults_.imageFails);
-        host::setBufferAllocationFails(faults_.allocationFails);
+        host::setBufferAllocationStatus(faults_.allocationStatus);
         host::setLockStatus(faults_.lockStatus);
         host::setStrideAlignment(faults_.strideAlignment);
     }
