@@ -260,8 +260,8 @@ int main() {
            "on a screen, where row 0 is the bottom, the picture is the other way up.\n");
 
     bool ok = walkOneTexture(gl, {640, 480, GL_RGBA, 4, "rgba"}, "stride == width: the caller writes the texture's own memory");
-    ok = walkOneTexture(gl, {100, 75, GL_RGBA, 4, "rgba"}, "stride != width: the caller writes a packed copy that release carries back") && ok;
-    ok = walkOneTexture(gl, {100, 75, GL_RGB, 3, "rgb"}, "3-byte pixels") && ok;
+    ok = walkOneTexture(gl, {98, 75, GL_RGBA, 4, "rgba"}, "stride != width: the caller writes a packed copy that release carries back") && ok;
+    ok = walkOneTexture(gl, {98, 75, GL_RGB, 3, "rgb"}, "3-byte pixels") && ok;
     ok = walkWithoutTheFilterFirst(gl, {160, 120, GL_RGBA, 4, "rgba"}) && ok;
     takeDownContext(gl);
     printf("\n%s\n", ok ? "every pixel drawn as written" : "FAILED");
