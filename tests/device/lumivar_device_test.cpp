@@ -13,10 +13,11 @@
 // platform, which names test suites "test cases".
 #include <gtest/gtest.h>
 
-#include <cinttypes>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -42,6 +43,9 @@ struct Texture {
     size_t bytes() const { return static_cast<size_t>(width) * kRows * bytesPerPixel(); }
     std::string name() const { return std::string(format == GL_RGB ? "rgb_" : "rgba_") + std::to_string(width); }
 };
+
+// How GoogleTest names a case's parameter in its output.
+void PrintTo(const Texture& t, std::ostream* out) { *out << t.name(); }
 
 // A different byte for each texel, channel and seed: a wrong row, column,
 // channel or frame shows.
@@ -94,24 +98,30 @@ std::string eglString(EGLDisplay display, EGLint name) {
     return value != nullptr ? value : "(none)";
 }
 
+// The text after the first `fields` blank-separated fields of a line.
+const char* afterFields(const char* line, int fields) {
+    for (int i = 0; i < fields; ++i) {
+        line += strspn(line, " ");
+        line += strcspn(line, " \n");
+    }
+    return line + strspn(line, " ");
+}
+
 // Where the library's pixels lie, from /proc/self/maps: the mapping holding
-// the address, as its start and name (its end moves as the heap grows). The library hands out the graphics
-// buffer's own memory when the stride equals the width, else a packed copy
-// it allocated from the heap; a heap block of the same size lies in a heap
-// mapping.
+// the address, as its start and name (its end moves as the heap grows).
 std::string mappingHolding(const void* address) {
-    const uintptr_t at = reinterpret_cast<uintptr_t>(address);
+    const unsigned long long at = reinterpret_cast<uintptr_t>(address);
     FILE* maps = fopen("/proc/self/maps", "r");
     if (maps == nullptr) return "";
     char line[512];
     std::string found;
     while (found.empty() && fgets(line, sizeof line, maps) != nullptr) {
-        uintptr_t start = 0, end = 0;
-        int nameAt = 0;
-        if (sscanf(line, "%" SCNxPTR "-%" SCNxPTR " %*s %*s %*s %*s %n", &start, &end, &nameAt) < 2 || nameAt == 0)
-            continue;
+        char* rest = nullptr;
+        const unsigned long long start = strtoull(line, &rest, 16);
+        if (*rest != '-') continue;
+        const unsigned long long end = strtoull(rest + 1, &rest, 16);
         if (at < start || at >= end) continue;
-        std::string name = line + nameAt;
+        std::string name = afterFields(rest, 4);  // after permissions, offset, device, inode
         name.erase(name.find_last_not_of("\n ") + 1);
         found = std::string(line, strcspn(line, "-")) + " " + (name.empty() ? "(anonymous)" : name);
     }
