@@ -7,9 +7,31 @@
 # tree; the sed script (- for none); an extended regex the check's output
 # must match.
 
+# The file a row edits, made a copy of its own when it lies in a linked
+# folder: each linked folder on its path becomes a folder of links, so the
+# edit cannot reach the tree itself.
+copy_for_editing() {
+  local dir="$1" file="$2" path="" entry
+  while [[ "$file" == */* ]]; do
+    path+="${file%%/*}"
+    file="${file#*/}"
+    if [ -L "$dir/$path" ] && [ -d "$root/$path" ]; then
+      rm "$dir/$path"
+      mkdir "$dir/$path"
+      for entry in "$root/$path"/*; do ln -s "$entry" "$dir/$path/"; done
+    fi
+    path+=/
+  done
+  if [ -L "$dir/$path$file" ] && [ -f "$root/$path$file" ]; then
+    rm "$dir/$path$file"
+    cp "$root/$path$file" "$dir/$path$file"
+  fi
+}
+
 # One row in its own tree copy: src/ and the build files copied, the rest
-# linked. The copy sits where the source does, so a path relative to it
-# reaches what it would reach in the tree. Prints one verdict.
+# linked, and the file the row edits copied. The copy sits where the source
+# does, so a path relative to it reaches what it would reach in the tree.
+# Prints one verdict.
 run_row() {
   local mistake="$1" file="$2" script="$3" expected="$4" dir="$5"
   local entry output status should_pass=yes
@@ -21,6 +43,7 @@ run_row() {
       *) ln -s "$entry" "$dir/" ;;
     esac
   done
+  copy_for_editing "$dir" "$file"
   [ -f "$dir/$file" ] && [ ! -L "$dir/$file" ] || {
     echo "BROKEN ROW  $mistake: $file is not a file the rows may edit"
     return
