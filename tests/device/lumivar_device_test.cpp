@@ -306,7 +306,10 @@ protected:
     static int createTexture(const Texture& t) {
         const int texture = createLumivar(t.width, kRows, t.format);
         EXPECT_GT(texture, 0) << "createLumivar(" << t.width << ", " << kRows << ", " << t.name()
-                              << ") failed; the log has the cause";
+                              << ") failed; the log has the cause"
+                              << (t.format == GL_RGB && texture == LUMIVAR_OUT_OF_MEMORY
+                                      ? " (-5 for RGB: this device's allocator may have no RGB_888 texture)"
+                                      : "");
         if (texture <= 0) return texture;
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
