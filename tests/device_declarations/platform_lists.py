@@ -2,6 +2,8 @@
 """What the device check reads from platform files, and the stubs it makes.
 
   bp-list ANDROID_BP PROPERTY          the strings of a list property of the module
+  bp-module ANDROID_BP TYPE PROPERTY   the strings of a property (a list or one string)
+                                       of the file's first module of that type
   header-symbols AST_JSON FOLDER...    mangled names of the out-of-line functions
                                        declared in headers under the folders
   dynamic-symbols READELF_OUTPUT...    a shared library's defined dynamic symbols
@@ -25,12 +27,35 @@ def fail(message):
     sys.exit(1)
 
 
+def bp_text(path):
+    return re.sub(r"//[^\n]*", "", open(path).read())
+
+
+def bp_strings(text):
+    return re.findall(r'"((?:[^"\\]|\\.)*)"', text)
+
+
 def bp_list(path, prop):
-    text = re.sub(r"//[^\n]*", "", open(path).read())
-    match = re.search(r"\b" + re.escape(prop) + r"\s*:\s*\[(.*?)\]", text, re.S)
+    match = re.search(r"\b" + re.escape(prop) + r"\s*:\s*\[(.*?)\]", bp_text(path), re.S)
     if match is None:
         return []
-    return re.findall(r'"((?:[^"\\]|\\.)*)"', match.group(1))
+    return bp_strings(match.group(1))
+
+
+def bp_module(path, module_type, prop):
+    """Only the module's own properties: a nested block's (arch: {...}) are not."""
+    text = bp_text(path)
+    start = re.search(r"^" + re.escape(module_type) + r"\s*\{", text, re.M)
+    if start is None:
+        fail("%s: no %s module" % (path, module_type))
+    depth, body, at = 1, [], start.end()
+    while depth > 0 and at < len(text):
+        depth += {"{": 1, "}": -1}.get(text[at], 0)
+        body.append(text[at] if depth == 1 else " ")
+        at += 1
+    match = re.search(r"^\s*" + re.escape(prop) + r'\s*:\s*("(?:[^"\\]|\\.)*"|\[.*?\])',
+                      "".join(body), re.S | re.M)
+    return [] if match is None else bp_strings(match.group(1))
 
 
 def rename_namespace(lines, old, new):
@@ -275,6 +300,8 @@ def main(argv):
     command, args = argv[1], argv[2:]
     if command == "bp-list":
         print_lines(bp_list(*args))
+    elif command == "bp-module":
+        print_lines(bp_module(*args))
     elif command == "header-symbols":
         print_lines(header_symbols(args[0], args[1:]))
     elif command == "dynamic-symbols":

@@ -1,0 +1,98 @@
+# The device test: Android.bp's cc_test compiled as the API 27 platform
+# compiles a test module, and linked as an executable against what an API 27
+# device exports, the libLumivar.so the check has just linked among it.
+# Sourced by the check, which calls check_device_test last: it takes the
+# check's platform flags, C library view and stubs.
+#
+# GoogleTest's declarations are Debian's googletest source, the one the
+# platform's external/googletest also is. A test module links libgtest and
+# libgtest_main statically; in their place the link takes a stub of the
+# GoogleTest symbols the test's object imports, and main.
+
+gtest_include=/usr/src/googletest/googletest/include
+# What the platform adds to a gtest module's flags on a device.
+gtest_cflags=(-DGTEST_HAS_STD_STRING -DGTEST_OS_LINUX_ANDROID)
+
+# bionic's <android/api-level.h>, which GoogleTest includes on Android: no
+# package has bionic's headers. clang defines __ANDROID_API__ from the target.
+make_api_level_header() {
+  mkdir -p "$1/android"
+  cat >"$1/android/api-level.h" <<'HEADER'
+#pragma once
+#include <sys/cdefs.h>
+#ifndef __ANDROID_API_FUTURE__
+#define __ANDROID_API_FUTURE__ 10000
+#endif
+#ifndef __ANDROID_API__
+#define __ANDROID_API__ __ANDROID_API_FUTURE__
+#endif
+HEADER
+}
+
+# A stub in the test's own folder.
+device_test_stub() {
+  local work="$work/device-test"
+  mkdir -p "$work/stubs"
+  assemble_stub "$@"
+}
+
+# GoogleTest's symbols among the object's imports: anything of namespace
+# testing (functions, vtables, thunks), and main, which libgtest_main holds.
+gtest_imports() {
+  "$nm" --undefined-only --format=just-symbols "$1" | grep -E '^_Z(TV|TI|TS|Th[0-9n]+_)?NK?7testing' || true
+  echo main
+}
+
+check_device_test() {
+  local bp_dir module test_srcs test_cflags test_cppflags test_libs exported library libraries=() runtime=()
+  bp_dir="$(dirname "$android_bp")"
+  module="$("${lists[@]}" bp-module "$android_bp" cc_test name)"
+  [ -n "$module" ] || fail "device test: Android.bp has no cc_test with a name"
+  mapfile -t test_srcs < <("${lists[@]}" bp-module "$android_bp" cc_test srcs)
+  [ ${#test_srcs[@]} -eq 1 ] || fail "device test: $module has ${#test_srcs[@]} sources, the check compiles one"
+  mapfile -t test_cflags < <("${lists[@]}" bp-module "$android_bp" cc_test cflags)
+  mapfile -t test_cppflags < <("${lists[@]}" bp-module "$android_bp" cc_test cppflags)
+  mapfile -t test_libs < <("${lists[@]}" bp-module "$android_bp" cc_test shared_libs)
+  exported="$("${lists[@]}" bp-module "$android_bp" cc_library_shared export_include_dirs)"
+
+  local source_file="$bp_dir/${test_srcs[0]}" row=device-test
+  [ -f "$source_file" ] || fail "$row: $module's source ${test_srcs[0]} is missing"
+  mkdir -p "$work/device-test"
+  make_api_level_header "$work/device-test/bionic"
+  # What the test's shared_libs and libgtest export, then the C library's.
+  local folders=(-I "$bp_dir/$exported" -I "$frameworks/opengl/include" -I "$gtest_include"
+    "${system_folders[@]}" -isystem "$work/device-test/bionic")
+  # An executable: position-independent, as the platform builds every one.
+  local compile_flags=(
+    --target=armv7a-linux-androideabi27 "${platform_cflags[@]}" "${test_cflags[@]}" "${gtest_cflags[@]}"
+    "${platform_cppflags[@]}" -std=gnu++14 "${test_cppflags[@]}" -fPIE
+    -nostdinc -nostdinc++ "${folders[@]}" "${bionic_macros[@]}"
+  )
+  check_headers_come_from_the_platform "$row" "the test module's" "${folders[@]}"
+  "$clang" "${compile_flags[@]}" -c "$source_file" -o "$work/device-test/test.o" ||
+    fail "$row: $(basename "$source_file") does not compile as the API 27 platform compiles a test module"
+
+  gtest_imports "$work/device-test/test.o" >"$work/device-test/gtest.txt"
+  device_test_stub libgtest.so "$work/device-test/gtest.txt"
+  # What every module links besides its shared_libs, as the library does.
+  for library in "${runtime_libs[@]}"; do runtime+=("$work/stubs/$library.so"); done
+  for library in "${test_libs[@]}"; do
+    case "$library" in
+      libLumivar) libraries+=("$work/libLumivar.so") ;;
+      *)
+        [ -e "$work/stubs/$library.so" ] || fail "$row: $module links $library, which the check has no stub of"
+        libraries+=("$work/stubs/$library.so")
+        ;;
+    esac
+  done
+  # bionic's crtbegin_dynamic.o, which holds _start, is not packaged: main is the entry.
+  "$lld" -pie --dynamic-linker /system/bin/linker -z nocopyreloc --no-undefined -z noexecstack -z relro -z now \
+    --gc-sections --build-id --hash-style=gnu -e main "$work/device-test/test.o" "${libraries[@]}" \
+    "$work/device-test/stubs/libgtest.so" "${runtime[@]}" "$emutls" "$libgcc" --exclude-libs=libemutls.a,libgcc.a \
+    -o "$work/device-test/$module" 2>"$work/device-test/link.log" || {
+    cat "$work/device-test/link.log" >&2
+    fail "$row: $module does not link against what an API 27 device exports"
+  }
+  echo "$row: $module imports $(($(wc -l <"$work/device-test/gtest.txt") - 1)) GoogleTest symbols (stubbed)"
+  echo "$row: $(basename "$source_file") compiles as the API 27 platform compiles a test module and $module links against what an API 27 device exports"
+}
