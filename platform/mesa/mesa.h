@@ -12,6 +12,13 @@ struct Counts {
 };
 Counts counts();
 
+// On by default: buffers allocated from now on keep their CPU view PROT_NONE
+// outside a lock, so a write outside one faults. Each lock and unlock is then
+// an mprotect of the whole buffer, which at 1080p costs far more than the
+// library's own work: benchmarks turn it off to time the library.
+void setPageProtection(bool on);
+bool pageProtection();
+
 // The row pitch, in pixels, at which llvmpipe lays out a linear RGBA8
 // texture of this width: align(align(width, 4) x 4 bytes, 64 bytes) / 4.
 int driverStride(int width);
