@@ -1,6 +1,6 @@
 // How close libLumivar comes to the limit on the host model, each side
 // measured against its baseline in the same iterations: the zero-copy path
-// against the caller's own write into a heap block, the packed path's fill
+// against the platform's own lock, write and unlock of the same buffer, the packed path's fill
 // and write-back each against a memcpy in the same cache state, lookup at
 // several registry lengths, and the model's page protection on against off.
 // Ends with a table of ratios, all library time / baseline time. Frames on the
@@ -84,9 +84,11 @@ void deleteTextures(const std::vector<int>& textures) {
 
 // --- Zero copy ---
 
-// Buffers per side, taken in turn. Three, not an even number, so that with
-// the alternating order each buffer is met first by both sides in turn.
+// Buffers taken in turn. Three, so that the same buffer is not written on two
+// iterations in a row.
 constexpr size_t kRotation = 3;
+
+enum ZeroCopyRole : size_t { kLibrary, kPlatform, kZeroCopyRoles };
 
 double libraryFrame(int texture, Writer writer, int side, int frame, AllocationCount& allocations) {
     allocations.start();
@@ -99,43 +101,54 @@ double libraryFrame(int texture, Writer writer, int side, int frame, AllocationC
     return seconds(t0, t1);
 }
 
-double ownWrite(std::vector<uint8_t>& block, Writer writer, int side, int frame) {
+// What the library's call replaces: the platform's own lock, the same write,
+// and unlock, of the same buffer.
+double platformFrame(android::GraphicBuffer& buffer, Writer writer, int side, int frame) {
     const Clock::time_point t0 = Clock::now();
-    bench::writeFrame(writer, block.data(), side, side, frame);
+    void* pixels = nullptr;
+    buffer.lock(android::GraphicBuffer::USAGE_SW_WRITE_OFTEN, &pixels);
+    bench::writeFrame(writer, pixels, side, side, frame);
+    buffer.unlock();
     return seconds(t0, Clock::now());
 }
 
-// The zero-copy path (stride == width) against the caller's own write, in the
-// same iterations: require + write the frame + release, and the same write
-// into a heap block. Library first on even iterations, the own write first on
-// odd ones, each over its buffers in turn.
+// The zero-copy path (stride == width) against the platform doing the same
+// without the library: require + write the frame + release of a texture,
+// against lock + the same write + unlock of that texture's own buffer, in the
+// same iteration, so that both sides write the same pages with the same code
+// and the ratio is the library's own cost. The order alternates; the ratio is
+// taken over each pair of iterations.
 void zeroCopyFrame(benchmark::State& state, int side, Writer writer) {
     quietHostPlatform();
-    const Shape shape{side, side, GL_RGBA};  // side % 16 == 0: stride == width
-    const std::vector<int> textures = createTextures(kRotation, side, side, GL_RGBA);
+    const std::vector<int> textures = createTextures(kRotation, side, side, GL_RGBA);  // side % 16 == 0
+    std::vector<android::GraphicBuffer*> buffers;
+    for (int texture : textures)
+        buffers.push_back(static_cast<android::GraphicBuffer*>(host::textureBuffer(static_cast<GLuint>(texture))));
     if (textures.size() != kRotation) {
         state.SkipWithError("createLumivar failed");
         deleteTextures(textures);
         return;
     }
-    std::vector<std::vector<uint8_t>> blocks(kRotation, std::vector<uint8_t>(shape.bytes()));
+    for (android::GraphicBuffer* buffer : buffers) platformFrame(*buffer, writer, side, 0);  // pages resident
     std::vector<double> ratios, libraryTimes;
     AllocationCount allocations(state);
+    bench::Cycle cycle(kZeroCopyRoles);
     int iteration = 0;
     for (auto _ : state) {
         const size_t slot = static_cast<size_t>(iteration) % kRotation;
-        double library = 0, own = 0;
-        if (iteration % 2 == 0) {
-            library = libraryFrame(textures[slot], writer, side, iteration, allocations);
-            own = ownWrite(blocks[slot], writer, side, iteration);
-        } else {
-            own = ownWrite(blocks[slot], writer, side, iteration);
-            library = libraryFrame(textures[slot], writer, side, iteration, allocations);
+        for (size_t place = 0; place < kZeroCopyRoles; ++place) {
+            const size_t which = cycle.sideAt(iteration, place);
+            const double taken = which == kLibrary
+                                     ? libraryFrame(textures[slot], writer, side, iteration, allocations)
+                                     : platformFrame(*buffers[slot], writer, side, iteration);
+            cycle.add(which, taken);
+            if (which == kLibrary) {
+                libraryTimes.push_back(taken);
+                state.SetIterationTime(taken);
+            }
         }
         ++iteration;
-        ratios.push_back(library / own);
-        libraryTimes.push_back(library);
-        state.SetIterationTime(library);
+        if (cycle.ended()) ratios.push_back(cycle.sum(kLibrary) / cycle.sum(kPlatform));
     }
     state.counters["ratio"] = bench::median(ratios);
     state.counters["library_us"] = bench::median(libraryTimes) * 1e6;
@@ -330,7 +343,8 @@ void printSkipped(const std::string& label, const bench::Result& r) {
 }
 
 void printZeroCopy(const bench::Results& results) {
-    printf("\nzero copy (stride == width): require + write + release / the same write into a heap block\n");
+    printf("\nzero copy (stride == width): require + write + release / the platform's lock + the same write +\n"
+           "unlock of the same buffer, one writer for both\n");
     for (int side : kZeroCopySides) {
         for (Writer writer : kWriters) {
             const bench::Result r = results.at(zeroCopyName(side, writer));
@@ -341,7 +355,7 @@ void printZeroCopy(const bench::Results& results) {
                 continue;
             }
             const bench::Spread ratio = r.counter("ratio");
-            printf("  %-30s %9.1f us  library / own write %s", label.c_str(), r.counter("library_us").median,
+            printf("  %-30s %9.1f us  library / platform %s", label.c_str(), r.counter("library_us").median,
                    bench::formatSpread(ratio).c_str());
             // At 16 KiB the fixed cost of lookup and lock still shows; the goal is for frames.
             if (side >= 256) printf("  goal <= 1.05 %s", bench::goalVerdict(ratio, 1.05));
