@@ -474,12 +474,15 @@ void registerAll(bool smoke) {
         if (c.framebufferSide == 0 && !smoke) all.back()->MinTime(2.0);
     }
     all.push_back(benchmark::RegisterBenchmark("PageProtection/1920x1080", pageProtection)->UseManualTime());
-    for (benchmark::internal::Benchmark* b : all) b->Unit(benchmark::kMicrosecond);
+    for (benchmark::internal::Benchmark* b : all) {
+        b->Unit(benchmark::kMicrosecond);
+        bench::repeat(b, smoke);
+    }
     for (int live : gLookupCounts)
         for (Created which : kCreated)
-            all.push_back(benchmark::RegisterBenchmark(lookupName(live, which).c_str(), lookup, live, which)
-                              ->Unit(benchmark::kNanosecond));
-    for (benchmark::internal::Benchmark* b : all) bench::repeat(b, smoke);
+            bench::repeatLookup(benchmark::RegisterBenchmark(lookupName(live, which).c_str(), lookup, live, which)
+                                    ->Unit(benchmark::kNanosecond),
+                                smoke);
 }
 
 void printSkipped(const std::string& label, const bench::Result& r) {

@@ -328,14 +328,16 @@ void registerAll(bool smoke) {
         all.push_back(
             benchmark::RegisterBenchmark(("Packed/" + shape.name()).c_str(), packedCopy, shape)->UseManualTime());
     all.push_back(benchmark::RegisterBenchmark("PageProtection/1920x1080", pageProtection)->UseManualTime());
-    // Last: the lookup rows leave their textures alive for one another.
-    for (int live : kLookupCounts)
-        for (Created which : kCreated)
-            all.push_back(benchmark::RegisterBenchmark(lookupName(live, which).c_str(), lookup, live, which));
     for (benchmark::internal::Benchmark* b : all) {
         b->Unit(benchmark::kNanosecond);
         bench::repeat(b, smoke);
     }
+    // Last: the lookup rows leave their textures alive for one another.
+    for (int live : kLookupCounts)
+        for (Created which : kCreated)
+            bench::repeatLookup(benchmark::RegisterBenchmark(lookupName(live, which).c_str(), lookup, live, which)
+                                    ->Unit(benchmark::kNanosecond),
+                                smoke);
 }
 
 void printSkipped(const std::string& label, const bench::Result& r) {

@@ -73,6 +73,13 @@ inline void repeat(benchmark::internal::Benchmark* b, bool smoke) {
     else b->MinWarmUpTime(0.2)->Repetitions(kRepetitions);
 }
 
+// A lookup row's calls take nanoseconds to microseconds and vary little:
+// shorter repetitions keep the run of both programs within a few minutes.
+inline void repeatLookup(benchmark::internal::Benchmark* b, bool smoke) {
+    repeat(b, smoke);
+    if (!smoke) b->MinTime(0.1);
+}
+
 struct Spread {
     double median = 0;
     double min = 0;
