@@ -35,6 +35,7 @@
 
 #include "drawing.h"
 #include "frame_writer.h"
+#include "lookup_rows.h"
 #include "lumivar.h"
 #include "mesa.h"
 #include "ratio_report.h"
@@ -95,11 +96,31 @@ void subImageFromUnpackBuffer(GLuint texture, GLuint buffer, const FrameCase& c)
     glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);  // the sub-image side reads client memory
 }
 
+// One way of getting a frame the CPU writes into a texture the GPU samples.
 class Side {
 public:
     virtual ~Side() = default;
     virtual const char* ready() const = 0;  // null when it may run, else why not
-    virtual Timed frame(size_t slot, const FrameCase& c, int frameNumber) = 0;
+
+    // One frame through the slot's texture: what comes before the write, the
+    // write, what comes after it, the draw.
+    Timed frame(size_t slot, const FrameCase& c, int frameNumber) {
+        const Clock::time_point t0 = Clock::now();
+        void* pixels = beforeWrite(slot, c);
+        const Clock::time_point t1 = Clock::now();
+        if (pixels != nullptr) bench::writeFrame(kWriter, pixels, c.width, c.height, frameNumber);
+        const Clock::time_point t2 = Clock::now();
+        afterWrite(slot, c);
+        const Clock::time_point t3 = Clock::now();
+        gDrawing.drawAndFinish(texture(slot));
+        const Clock::time_point t4 = Clock::now();
+        return Timed{seconds(t0, t4), seconds(t0, t1) + seconds(t2, t3)};
+    }
+
+protected:
+    virtual void* beforeWrite(size_t slot, const FrameCase& c) = 0;  // where the frame goes
+    virtual void afterWrite(size_t slot, const FrameCase& c) = 0;
+    virtual GLuint texture(size_t slot) const = 0;
 };
 
 class LibrarySide : public Side {
@@ -118,19 +139,10 @@ public:
     }
     const char* ready() const override { return textures_.size() == kRotation ? nullptr : "createLumivar failed"; }
 
-    Timed frame(size_t slot, const FrameCase& c, int frameNumber) override {
-        const int texture = textures_[slot];
-        const Clock::time_point t0 = Clock::now();
-        void* pixels = requireBufferByTexId(texture);
-        const Clock::time_point t1 = Clock::now();
-        bench::writeFrame(kWriter, pixels, c.width, c.height, frameNumber);
-        const Clock::time_point t2 = Clock::now();
-        releaseBufferByTexId(texture);
-        const Clock::time_point t3 = Clock::now();
-        gDrawing.drawAndFinish(static_cast<GLuint>(texture));
-        const Clock::time_point t4 = Clock::now();
-        return Timed{seconds(t0, t4), seconds(t0, t1) + seconds(t2, t3)};
-    }
+protected:
+    void* beforeWrite(size_t slot, const FrameCase&) override { return requireBufferByTexId(textures_[slot]); }
+    void afterWrite(size_t slot, const FrameCase&) override { releaseBufferByTexId(textures_[slot]); }
+    GLuint texture(size_t slot) const override { return static_cast<GLuint>(textures_[slot]); }
 
 private:
     std::vector<int> textures_;
@@ -144,17 +156,13 @@ public:
     ~SubImageSide() override { glDeleteTextures(kRotation, textures_.data()); }
     const char* ready() const override { return nullptr; }
 
-    Timed frame(size_t slot, const FrameCase& c, int frameNumber) override {
-        const Clock::time_point t0 = Clock::now();
-        bench::writeFrame(kWriter, arrays_[slot].data(), c.width, c.height, frameNumber);
-        const Clock::time_point t1 = Clock::now();
+protected:
+    void* beforeWrite(size_t slot, const FrameCase&) override { return arrays_[slot].data(); }
+    void afterWrite(size_t slot, const FrameCase& c) override {
         glBindTexture(GL_TEXTURE_2D, textures_[slot]);
         glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, c.width, c.height, GL_RGBA, GL_UNSIGNED_BYTE, arrays_[slot].data());
-        const Clock::time_point t2 = Clock::now();
-        gDrawing.drawAndFinish(textures_[slot]);
-        const Clock::time_point t3 = Clock::now();
-        return Timed{seconds(t0, t3), seconds(t1, t2)};
     }
+    GLuint texture(size_t slot) const override { return textures_[slot]; }
 
 private:
     std::array<GLuint, kRotation> textures_{};
@@ -178,21 +186,17 @@ public:
     }
     const char* ready() const override { return nullptr; }
 
-    Timed frame(size_t slot, const FrameCase& c, int frameNumber) override {
-        const Clock::time_point t0 = Clock::now();
+protected:
+    void* beforeWrite(size_t slot, const FrameCase& c) override {
         glBindBuffer(GL_PIXEL_UNPACK_BUFFER, buffers_[slot]);
-        void* pixels = glMapBufferRange(GL_PIXEL_UNPACK_BUFFER, 0, static_cast<GLsizeiptr>(c.bytes()),
-                                        GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_BUFFER_BIT);
-        const Clock::time_point t1 = Clock::now();
-        if (pixels != nullptr) bench::writeFrame(kWriter, pixels, c.width, c.height, frameNumber);
-        const Clock::time_point t2 = Clock::now();
+        return glMapBufferRange(GL_PIXEL_UNPACK_BUFFER, 0, static_cast<GLsizeiptr>(c.bytes()),
+                                GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_BUFFER_BIT);
+    }
+    void afterWrite(size_t slot, const FrameCase& c) override {
         glUnmapBuffer(GL_PIXEL_UNPACK_BUFFER);
         subImageFromUnpackBuffer(textures_[slot], buffers_[slot], c);
-        const Clock::time_point t3 = Clock::now();
-        gDrawing.drawAndFinish(textures_[slot]);
-        const Clock::time_point t4 = Clock::now();
-        return Timed{seconds(t0, t4), seconds(t0, t1) + seconds(t2, t3)};
     }
+    GLuint texture(size_t slot) const override { return textures_[slot]; }
 
 private:
     std::array<GLuint, kRotation> textures_{};
@@ -236,22 +240,20 @@ public:
         return mapped_ ? nullptr : "no persistently mapped buffer (GL_EXT_buffer_storage) on this driver";
     }
 
-    Timed frame(size_t slot, const FrameCase& c, int frameNumber) override {
-        const Clock::time_point t0 = Clock::now();
+protected:
+    void* beforeWrite(size_t slot, const FrameCase&) override {
         if (fences_[slot] != nullptr) {  // the last upload from this buffer has read it
             glClientWaitSync(fences_[slot], GL_SYNC_FLUSH_COMMANDS_BIT, GL_TIMEOUT_IGNORED);
             glDeleteSync(fences_[slot]);
+            fences_[slot] = nullptr;
         }
-        const Clock::time_point t1 = Clock::now();
-        bench::writeFrame(kWriter, mappings_[slot], c.width, c.height, frameNumber);
-        const Clock::time_point t2 = Clock::now();
+        return mappings_[slot];
+    }
+    void afterWrite(size_t slot, const FrameCase& c) override {
         subImageFromUnpackBuffer(textures_[slot], buffers_[slot], c);
         fences_[slot] = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
-        const Clock::time_point t3 = Clock::now();
-        gDrawing.drawAndFinish(textures_[slot]);
-        const Clock::time_point t4 = Clock::now();
-        return Timed{seconds(t0, t4), seconds(t0, t1) + seconds(t2, t3)};
     }
+    GLuint texture(size_t slot) const override { return textures_[slot]; }
 
 private:
     std::array<GLuint, kRotation> textures_{};
@@ -416,39 +418,10 @@ size_t lookupCeiling(size_t descriptorLimit) {
     return std::min(kMostLookupTextures, (descriptorLimit - used) / kDescriptorsPerTexture);
 }
 
-std::vector<int> gLookupTextures;
-
-bool setLiveTextures(size_t count) {
-    while (gLookupTextures.size() > count) {
-        deleteLumivar(gLookupTextures.back());
-        gLookupTextures.pop_back();
-    }
-    while (gLookupTextures.size() < count) {
-        const int texture = createLumivar(16, 1, GL_RGBA);
-        if (texture <= 0) return false;
-        gLookupTextures.push_back(texture);
-    }
-    return true;
-}
-
-enum class Created { first, last };
-const Created kCreated[] = {Created::first, Created::last};
-const char* createdName(Created which) { return which == Created::first ? "first" : "last"; }
-
-void lookup(benchmark::State& state, int live, Created which) {
-    if (!drawingUp(state)) return;
+bool openForLookup(benchmark::State& state) {
+    if (!drawingUp(state)) return false;
     mesa::setPageProtection(false);
-    if (!setLiveTextures(static_cast<size_t>(live))) {
-        state.SkipWithError(("createLumivar failed at " + std::to_string(gLookupTextures.size() + 1) +
-                             " live textures")
-                                .c_str());
-        return;
-    }
-    const int texture = which == Created::first ? gLookupTextures.front() : gLookupTextures.back();
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(requireBufferByTexId(texture));
-        releaseBufferByTexId(texture);
-    }
+    return true;
 }
 
 // --- Registration and the table of ratios ---
@@ -460,10 +433,6 @@ const FrameCase kFrames[] = {
 
 std::vector<int> gLookupCounts;
 size_t gDescriptorLimit = 0;
-
-std::string lookupName(int live, Created which) {
-    return "Lookup/" + std::to_string(live) + "/" + createdName(which);
-}
 
 void registerAll(bool smoke) {
     std::vector<benchmark::internal::Benchmark*> all;
@@ -478,57 +447,43 @@ void registerAll(bool smoke) {
         b->Unit(benchmark::kMicrosecond);
         bench::repeat(b, smoke);
     }
-    for (int live : gLookupCounts)
-        for (Created which : kCreated)
-            bench::repeatLookup(benchmark::RegisterBenchmark(lookupName(live, which).c_str(), lookup, live, which)
-                                    ->Unit(benchmark::kNanosecond),
-                                smoke);
+    bench::LookupRows::registerRows(gLookupCounts, openForLookup, smoke);
 }
 
 void printSkipped(const std::string& label, const bench::Result& r) {
     printf("  %-34s skipped: %s\n", label.c_str(), r.why.c_str());
 }
 
-void printFrames(const bench::Results& results) {
-    printf("\nupdate: everything a side does but the write and the draw (require + write-back + release;\n"
-           "the map, unmap and glTexSubImage2D; the fence wait and glTexSubImage2D), library / each upload\n");
+// One table of the Frame rows: kind is "update" or "frame", the counters'
+// prefix; ratioFormat how many digits its ratios need.
+void printSides(const bench::Results& results, const std::string& kind, const char* ratioFormat) {
     for (const FrameCase& c : kFrames) {
         const bench::Result r = results.at("Frame/" + c.name());
-        const std::string label = "update " + c.name();
+        const std::string label = kind + " " + c.name();
         if (r.skipped) {
             printSkipped(label, r);
             continue;
         }
-        printf("  %-34s library %7.1f us\n", label.c_str(), r.counter("library_update_us").median);
+        printf("  %-34s library %7.1f us\n", label.c_str(), r.counter("library_" + kind + "_us").median);
         for (size_t side = kSubImage; side < kSides; ++side) {
-            const std::string name = kSideNames[side];
-            if (r.counters.count(name + "_update_ratio") == 0) {
+            const std::string name = std::string(kSideNames[side]) + "_" + kind;
+            if (r.counters.count(name + "_ratio") == 0) {
                 printf("  %-34s   against %-18s skipped: %s\n", "", kBaselineTitles[side], r.label.c_str());
                 continue;
             }
-            printf("  %-34s   against %-18s %7.1f us: %s\n", "", kBaselineTitles[side],
-                   r.counter(name + "_update_us").median,
-                   bench::formatSpread(r.counter(name + "_update_ratio"), "%.3f").c_str());
+            printf("  %-34s   against %-18s %7.1f us: %s\n", "", kBaselineTitles[side], r.counter(name + "_us").median,
+                   bench::formatSpread(r.counter(name + "_ratio"), ratioFormat).c_str());
         }
     }
+}
+
+void printFrames(const bench::Results& results) {
+    printf("\nupdate: everything a side does but the write and the draw (require + write-back + release;\n"
+           "the map, unmap and glTexSubImage2D; the fence wait and glTexSubImage2D), library / each upload\n");
+    printSides(results, "update", "%.3f");
     printf("\nframe: the first call of the frame to the end of the draw (fb64: a 64 x 64 framebuffer,\n"
            "full: one the texture's size), library / each upload\n");
-    for (const FrameCase& c : kFrames) {
-        const bench::Result r = results.at("Frame/" + c.name());
-        const std::string label = "frame " + c.name();
-        if (r.skipped) {
-            printSkipped(label, r);
-            continue;
-        }
-        printf("  %-34s library %7.1f us\n", label.c_str(), r.counter("library_frame_us").median);
-        for (size_t side = kSubImage; side < kSides; ++side) {
-            const std::string name = kSideNames[side];
-            if (r.counters.count(name + "_frame_ratio") == 0) continue;
-            printf("  %-34s   against %-18s %7.1f us: %s\n", "", kBaselineTitles[side],
-                   r.counter(name + "_frame_us").median,
-                   bench::formatSpread(r.counter(name + "_frame_ratio")).c_str());
-        }
-    }
+    printSides(results, "frame", "%.2f");
 }
 
 void printPageProtection(const bench::Results& results) {
@@ -551,18 +506,7 @@ void printPageProtection(const bench::Results& results) {
 void printLookup(const bench::Results& results) {
     printf("\nlookup on Mesa, require + release (RLIMIT_NOFILE %zu, two descriptors per live texture)\n",
            gDescriptorLimit);
-    printf("  %-14s %-28s %-28s %s\n", "live textures", "first-created ns per call", "last-created ns per call",
-           "ns per record walked");
-    for (int live : gLookupCounts) {
-        const bench::Result first = results.at(lookupName(live, Created::first));
-        const bench::Result last = results.at(lookupName(live, Created::last));
-        const std::string firstText = first.skipped ? "skipped: " + first.why : bench::formatSpread(first.time(), "%.1f");
-        const std::string lastText = last.skipped ? "skipped: " + last.why : bench::formatSpread(last.time(), "%.1f");
-        printf("  %-14d %-28s %-28s", live, firstText.c_str(), lastText.c_str());
-        if (live > 1 && !first.skipped && !last.skipped)
-            printf(" %.2f (medians)", (last.time().median - first.time().median) / (2.0 * (live - 1)));
-        printf("\n");
-    }
+    bench::LookupRows::print(results, false);
 }
 
 void printRatios(const bench::Results& results) {
@@ -592,7 +536,7 @@ int main(int argc, char** argv) {
     const int status = bench::runBenchmarks(
         argc, argv, "smoke run: every Mesa benchmark ran once; one iteration measures nothing, so no figures",
         registerAll, printRatios);
-    setLiveTextures(0);
+    bench::LookupRows::deleteTextures();
     gDrawing.close();
     return status;
 }

@@ -15,6 +15,7 @@
 
 #include "frame_writer.h"
 #include "host.h"
+#include "lookup_rows.h"
 #include "lumivar.h"
 #include "ratio_report.h"
 
@@ -41,6 +42,11 @@ void quietHostPlatform() {
     host::setLogEcho(false);
     host::setPageProtection(false);
     host::makeContextCurrent(true);
+}
+
+bool quietForLookup(benchmark::State&) {
+    quietHostPlatform();
+    return true;
 }
 
 struct Shape {
@@ -263,58 +269,15 @@ void pageProtection(benchmark::State& state) {
     deleteTextures({guarded, open});
 }
 
-// --- Lookup ---
-
-// The live textures the lookup rows look up, in creation order. The rows
-// share them, grown to each row's count, rather than each creating up to
-// 10,000 textures for every run Google Benchmark makes of it.
-std::vector<int> gLookupTextures;
-
-bool setLiveTextures(size_t count) {
-    while (gLookupTextures.size() > count) {
-        deleteLumivar(gLookupTextures.back());
-        gLookupTextures.pop_back();
-    }
-    while (gLookupTextures.size() < count) {
-        const int texture = createLumivar(16, 1, GL_RGBA);
-        if (texture <= 0) return false;
-        gLookupTextures.push_back(texture);
-    }
-    return true;
-}
-
-enum class Created { first, last };
-
-const char* createdName(Created which) { return which == Created::first ? "first" : "last"; }
-
-// Require + release of the first- or the last-created of `live` textures.
-void lookup(benchmark::State& state, int live, Created which) {
-    quietHostPlatform();
-    if (!setLiveTextures(static_cast<size_t>(live))) {
-        state.SkipWithError("createLumivar failed");
-        return;
-    }
-    const int texture = which == Created::first ? gLookupTextures.front() : gLookupTextures.back();
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(requireBufferByTexId(texture));
-        releaseBufferByTexId(texture);
-    }
-}
-
 // --- Registration and the table of ratios ---
 
 const int kZeroCopySides[] = {64, 256, 1024, 4096};
 const Writer kWriters[] = {Writer::memset, Writer::pattern};
 const Shape kPackedShapes[] = {{1000, 1000, GL_RGBA}, {1918, 1080, GL_RGBA}, {1000, 1000, GL_RGB},
                                {1918, 1080, GL_RGB}};
-const int kLookupCounts[] = {1, 10, 100, 1000, 10000};
-const Created kCreated[] = {Created::first, Created::last};
 
 std::string zeroCopyName(int side, Writer writer) {
     return "ZeroCopy/" + std::to_string(side) + "/" + bench::writerName(writer);
-}
-std::string lookupName(int live, Created which) {
-    return "Lookup/" + std::to_string(live) + "/" + createdName(which);
 }
 
 void registerAll(bool smoke) {
@@ -332,12 +295,7 @@ void registerAll(bool smoke) {
         b->Unit(benchmark::kNanosecond);
         bench::repeat(b, smoke);
     }
-    // Last: the lookup rows leave their textures alive for one another.
-    for (int live : kLookupCounts)
-        for (Created which : kCreated)
-            bench::repeatLookup(benchmark::RegisterBenchmark(lookupName(live, which).c_str(), lookup, live, which)
-                                    ->Unit(benchmark::kNanosecond),
-                                smoke);
+    bench::LookupRows::registerRows({1, 10, 100, 1000, 10000}, quietForLookup, smoke);
 }
 
 void printSkipped(const std::string& label, const bench::Result& r) {
@@ -404,21 +362,7 @@ void printPageProtection(const bench::Results& results) {
 void printLookup(const bench::Results& results) {
     printf("\nlookup, require + release: linear in live textures, as designed (the registry is a list,\n"
            "walked from the first-created; require and release each walk it)\n");
-    printf("  %-14s %-28s %-28s %s\n", "live textures", "first-created ns per call", "last-created ns per call",
-           "ns per record walked");
-    for (int live : kLookupCounts) {
-        const bench::Result first = results.at(lookupName(live, Created::first));
-        const bench::Result last = results.at(lookupName(live, Created::last));
-        const std::string firstText = first.skipped ? "skipped" : bench::formatSpread(first.time(), "%.1f");
-        const std::string lastText = last.skipped ? "skipped" : bench::formatSpread(last.time(), "%.1f");
-        printf("  %-14d %-28s %-28s", live, firstText.c_str(), lastText.c_str());
-        if (live > 1 && !first.skipped && !last.skipped) {
-            // Each call walks twice: `live` records for the last-created, one for the first.
-            const double perRecord = (last.time().median - first.time().median) / (2.0 * (live - 1));
-            printf(" %.2f (medians; goal < 10 %s)", perRecord, perRecord < 10 ? "met" : "missed");
-        }
-        printf("\n");
-    }
+    bench::LookupRows::print(results, true);
 }
 
 void printRatios(const bench::Results& results) {
@@ -435,6 +379,6 @@ int main(int argc, char** argv) {
     const int status = bench::runBenchmarks(
         argc, argv, "smoke run: every benchmark ran once; one iteration measures nothing, so no figures",
         registerAll, printRatios);
-    setLiveTextures(0);
+    bench::LookupRows::deleteTextures();
     return status;
 }
