@@ -2,12 +2,6 @@
 #ifndef LUMIVAR_BENCH_FRAME_WRITER_H
 #define LUMIVAR_BENCH_FRAME_WRITER_H
 
-#include <benchmark/benchmark.h>
-
-#include <cstddef>
-#include <cstdint>
-#include <cstring>
-
 namespace bench {
 
 // memset: every byte the same, an upper bound on a writer's speed.
@@ -17,20 +11,11 @@ enum class Writer { memset, pattern };
 
 inline const char* writerName(Writer writer) { return writer == Writer::memset ? "memset" : "pattern"; }
 
-inline void writeFrame(Writer writer, void* pixels, int width, int height, int frame) {
-    const size_t pixelsPerRow = static_cast<size_t>(width);
-    const size_t rows = static_cast<size_t>(height);
-    if (writer == Writer::memset) {
-        memset(pixels, frame & 0xff, pixelsPerRow * rows * 4);
-    } else {
-        auto* row = static_cast<uint32_t*>(pixels);
-        for (size_t y = 0; y < rows; ++y, row += pixelsPerRow) {
-            uint32_t value = static_cast<uint32_t>(y * 13 + static_cast<size_t>(frame)) * 0x00010101u;
-            for (size_t x = 0; x < pixelsPerRow; ++x, value += 0x00030507u) row[x] = 0xff000000u | value;
-        }
-    }
-    benchmark::ClobberMemory();
-}
+// Writes width x height pixels from `pixels` on, rows packed. Defined in its
+// own translation unit and never inlined, so that every side of a comparison
+// runs the same machine code: inlined into each caller, the compiler may
+// build two different loops.
+void writeFrame(Writer writer, void* pixels, int width, int height, int frame);
 
 }  // namespace bench
 

@@ -1,6 +1,6 @@
 // How close libLumivar comes to the limit on the host model, each side
 // measured against its baseline in the same iterations: the zero-copy path
-// against the caller's own write into a heap block, the packed path's fill
+// against the platform's own lock, write and unlock of the same buffer, the packed path's fill
 // and write-back each against a memcpy in the same cache state, lookup at
 // several registry lengths, and the model's page protection on against off.
 // Ends with a table of ratios, all library time / baseline time. Frames on the
@@ -15,6 +15,7 @@
 
 #include "frame_writer.h"
 #include "host.h"
+#include "lookup_rows.h"
 #include "lumivar.h"
 #include "ratio_report.h"
 
@@ -41,6 +42,11 @@ void quietHostPlatform() {
     host::setLogEcho(false);
     host::setPageProtection(false);
     host::makeContextCurrent(true);
+}
+
+bool quietForLookup(benchmark::State&) {
+    quietHostPlatform();
+    return true;
 }
 
 struct Shape {
@@ -84,9 +90,11 @@ void deleteTextures(const std::vector<int>& textures) {
 
 // --- Zero copy ---
 
-// Buffers per side, taken in turn. Three, not an even number, so that with
-// the alternating order each buffer is met first by both sides in turn.
+// Buffers taken in turn. Three, so that the same buffer is not written on two
+// iterations in a row.
 constexpr size_t kRotation = 3;
+
+enum ZeroCopyRole : size_t { kLibrary, kPlatform, kZeroCopyRoles };
 
 double libraryFrame(int texture, Writer writer, int side, int frame, AllocationCount& allocations) {
     allocations.start();
@@ -99,43 +107,54 @@ double libraryFrame(int texture, Writer writer, int side, int frame, AllocationC
     return seconds(t0, t1);
 }
 
-double ownWrite(std::vector<uint8_t>& block, Writer writer, int side, int frame) {
+// What the library's call replaces: the platform's own lock, the same write,
+// and unlock, of the same buffer.
+double platformFrame(android::GraphicBuffer& buffer, Writer writer, int side, int frame) {
     const Clock::time_point t0 = Clock::now();
-    bench::writeFrame(writer, block.data(), side, side, frame);
+    void* pixels = nullptr;
+    buffer.lock(android::GraphicBuffer::USAGE_SW_WRITE_OFTEN, &pixels);
+    bench::writeFrame(writer, pixels, side, side, frame);
+    buffer.unlock();
     return seconds(t0, Clock::now());
 }
 
-// The zero-copy path (stride == width) against the caller's own write, in the
-// same iterations: require + write the frame + release, and the same write
-// into a heap block. Library first on even iterations, the own write first on
-// odd ones, each over its buffers in turn.
+// The zero-copy path (stride == width) against the platform doing the same
+// without the library: require + write the frame + release of a texture,
+// against lock + the same write + unlock of that texture's own buffer, in the
+// same iteration, so that both sides write the same pages with the same code
+// and the ratio is the library's own cost. The order alternates; the ratio is
+// taken over each pair of iterations.
 void zeroCopyFrame(benchmark::State& state, int side, Writer writer) {
     quietHostPlatform();
-    const Shape shape{side, side, GL_RGBA};  // side % 16 == 0: stride == width
-    const std::vector<int> textures = createTextures(kRotation, side, side, GL_RGBA);
+    const std::vector<int> textures = createTextures(kRotation, side, side, GL_RGBA);  // side % 16 == 0
+    std::vector<android::GraphicBuffer*> buffers;
+    for (int texture : textures)
+        buffers.push_back(static_cast<android::GraphicBuffer*>(host::textureBuffer(static_cast<GLuint>(texture))));
     if (textures.size() != kRotation) {
         state.SkipWithError("createLumivar failed");
         deleteTextures(textures);
         return;
     }
-    std::vector<std::vector<uint8_t>> blocks(kRotation, std::vector<uint8_t>(shape.bytes()));
+    for (android::GraphicBuffer* buffer : buffers) platformFrame(*buffer, writer, side, 0);  // pages resident
     std::vector<double> ratios, libraryTimes;
     AllocationCount allocations(state);
+    bench::Cycle cycle(kZeroCopyRoles);
     int iteration = 0;
     for (auto _ : state) {
         const size_t slot = static_cast<size_t>(iteration) % kRotation;
-        double library = 0, own = 0;
-        if (iteration % 2 == 0) {
-            library = libraryFrame(textures[slot], writer, side, iteration, allocations);
-            own = ownWrite(blocks[slot], writer, side, iteration);
-        } else {
-            own = ownWrite(blocks[slot], writer, side, iteration);
-            library = libraryFrame(textures[slot], writer, side, iteration, allocations);
+        for (size_t place = 0; place < kZeroCopyRoles; ++place) {
+            const size_t which = cycle.sideAt(iteration, place);
+            const double taken = which == kLibrary
+                                     ? libraryFrame(textures[slot], writer, side, iteration, allocations)
+                                     : platformFrame(*buffers[slot], writer, side, iteration);
+            cycle.add(which, taken);
+            if (which == kLibrary) {
+                libraryTimes.push_back(taken);
+                state.SetIterationTime(taken);
+            }
         }
         ++iteration;
-        ratios.push_back(library / own);
-        libraryTimes.push_back(library);
-        state.SetIterationTime(library);
+        if (cycle.ended()) ratios.push_back(cycle.sum(kLibrary) / cycle.sum(kPlatform));
     }
     state.counters["ratio"] = bench::median(ratios);
     state.counters["library_us"] = bench::median(libraryTimes) * 1e6;
@@ -250,58 +269,15 @@ void pageProtection(benchmark::State& state) {
     deleteTextures({guarded, open});
 }
 
-// --- Lookup ---
-
-// The live textures the lookup rows look up, in creation order. The rows
-// share them, grown to each row's count, rather than each creating up to
-// 10,000 textures for every run Google Benchmark makes of it.
-std::vector<int> gLookupTextures;
-
-bool setLiveTextures(size_t count) {
-    while (gLookupTextures.size() > count) {
-        deleteLumivar(gLookupTextures.back());
-        gLookupTextures.pop_back();
-    }
-    while (gLookupTextures.size() < count) {
-        const int texture = createLumivar(16, 1, GL_RGBA);
-        if (texture <= 0) return false;
-        gLookupTextures.push_back(texture);
-    }
-    return true;
-}
-
-enum class Created { first, last };
-
-const char* createdName(Created which) { return which == Created::first ? "first" : "last"; }
-
-// Require + release of the first- or the last-created of `live` textures.
-void lookup(benchmark::State& state, int live, Created which) {
-    quietHostPlatform();
-    if (!setLiveTextures(static_cast<size_t>(live))) {
-        state.SkipWithError("createLumivar failed");
-        return;
-    }
-    const int texture = which == Created::first ? gLookupTextures.front() : gLookupTextures.back();
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(requireBufferByTexId(texture));
-        releaseBufferByTexId(texture);
-    }
-}
-
 // --- Registration and the table of ratios ---
 
 const int kZeroCopySides[] = {64, 256, 1024, 4096};
 const Writer kWriters[] = {Writer::memset, Writer::pattern};
 const Shape kPackedShapes[] = {{1000, 1000, GL_RGBA}, {1918, 1080, GL_RGBA}, {1000, 1000, GL_RGB},
                                {1918, 1080, GL_RGB}};
-const int kLookupCounts[] = {1, 10, 100, 1000, 10000};
-const Created kCreated[] = {Created::first, Created::last};
 
 std::string zeroCopyName(int side, Writer writer) {
     return "ZeroCopy/" + std::to_string(side) + "/" + bench::writerName(writer);
-}
-std::string lookupName(int live, Created which) {
-    return "Lookup/" + std::to_string(live) + "/" + createdName(which);
 }
 
 void registerAll(bool smoke) {
@@ -315,14 +291,11 @@ void registerAll(bool smoke) {
         all.push_back(
             benchmark::RegisterBenchmark(("Packed/" + shape.name()).c_str(), packedCopy, shape)->UseManualTime());
     all.push_back(benchmark::RegisterBenchmark("PageProtection/1920x1080", pageProtection)->UseManualTime());
-    // Last: the lookup rows leave their textures alive for one another.
-    for (int live : kLookupCounts)
-        for (Created which : kCreated)
-            all.push_back(benchmark::RegisterBenchmark(lookupName(live, which).c_str(), lookup, live, which));
     for (benchmark::internal::Benchmark* b : all) {
         b->Unit(benchmark::kNanosecond);
         bench::repeat(b, smoke);
     }
+    bench::LookupRows::registerRows({1, 10, 100, 1000, 10000}, quietForLookup, smoke);
 }
 
 void printSkipped(const std::string& label, const bench::Result& r) {
@@ -330,7 +303,8 @@ void printSkipped(const std::string& label, const bench::Result& r) {
 }
 
 void printZeroCopy(const bench::Results& results) {
-    printf("\nzero copy (stride == width): require + write + release / the same write into a heap block\n");
+    printf("\nzero copy (stride == width): require + write + release / the platform's lock + the same write +\n"
+           "unlock of the same buffer, one writer for both\n");
     for (int side : kZeroCopySides) {
         for (Writer writer : kWriters) {
             const bench::Result r = results.at(zeroCopyName(side, writer));
@@ -341,7 +315,7 @@ void printZeroCopy(const bench::Results& results) {
                 continue;
             }
             const bench::Spread ratio = r.counter("ratio");
-            printf("  %-30s %9.1f us  library / own write %s", label.c_str(), r.counter("library_us").median,
+            printf("  %-30s %9.1f us  library / platform %s", label.c_str(), r.counter("library_us").median,
                    bench::formatSpread(ratio).c_str());
             // At 16 KiB the fixed cost of lookup and lock still shows; the goal is for frames.
             if (side >= 256) printf("  goal <= 1.05 %s", bench::goalVerdict(ratio, 1.05));
@@ -388,21 +362,7 @@ void printPageProtection(const bench::Results& results) {
 void printLookup(const bench::Results& results) {
     printf("\nlookup, require + release: linear in live textures, as designed (the registry is a list,\n"
            "walked from the first-created; require and release each walk it)\n");
-    printf("  %-14s %-28s %-28s %s\n", "live textures", "first-created ns per call", "last-created ns per call",
-           "ns per record walked");
-    for (int live : kLookupCounts) {
-        const bench::Result first = results.at(lookupName(live, Created::first));
-        const bench::Result last = results.at(lookupName(live, Created::last));
-        const std::string firstText = first.skipped ? "skipped" : bench::formatSpread(first.time(), "%.1f");
-        const std::string lastText = last.skipped ? "skipped" : bench::formatSpread(last.time(), "%.1f");
-        printf("  %-14d %-28s %-28s", live, firstText.c_str(), lastText.c_str());
-        if (live > 1 && !first.skipped && !last.skipped) {
-            // Each call walks twice: `live` records for the last-created, one for the first.
-            const double perRecord = (last.time().median - first.time().median) / (2.0 * (live - 1));
-            printf(" %.2f (medians; goal < 10 %s)", perRecord, perRecord < 10 ? "met" : "missed");
-        }
-        printf("\n");
-    }
+    bench::LookupRows::print(results, true);
 }
 
 void printRatios(const bench::Results& results) {
@@ -419,6 +379,6 @@ int main(int argc, char** argv) {
     const int status = bench::runBenchmarks(
         argc, argv, "smoke run: every benchmark ran once; one iteration measures nothing, so no figures",
         registerAll, printRatios);
-    setLiveTextures(0);
+    bench::LookupRows::deleteTextures();
     return status;
 }

@@ -37,10 +37,47 @@ inline double median(std::vector<double> values) {
     return values[values.size() / 2];
 }
 
+// The order of several sides timed in one iteration, and their times summed
+// over a cycle: in a cycle of as many iterations as there are sides, each side
+// takes every place in the order once (iteration i runs side (i + place) % n
+// at each place), so what going first or last does to a side (a cache
+// another side warmed or cooled) cancels in the ratio of the cycle's sums.
+class Cycle {
+public:
+    explicit Cycle(size_t sides) : sums_(sides, 0.0), ended_(sides, 0.0) {}
+
+    size_t sideAt(int iteration, size_t place) const {
+        return (static_cast<size_t>(iteration) + place) % sums_.size();
+    }
+    void add(size_t side, double secondsTaken) { sums_[side] += secondsTaken; }
+
+    // Called after each iteration: true when it ended a cycle, whose sums
+    // sum() then gives until the next cycle ends.
+    bool ended() {
+        if (++count_ % sums_.size() != 0) return false;
+        ended_.swap(sums_);
+        std::fill(sums_.begin(), sums_.end(), 0.0);
+        return true;
+    }
+    double sum(size_t side) const { return ended_[side]; }
+
+private:
+    std::vector<double> sums_;
+    std::vector<double> ended_;
+    size_t count_ = 0;
+};
+
 // Once for a smoke run; otherwise warmed up and repeated.
 inline void repeat(benchmark::internal::Benchmark* b, bool smoke) {
     if (smoke) b->Iterations(1);
     else b->MinWarmUpTime(0.2)->Repetitions(kRepetitions);
+}
+
+// A lookup row's calls take nanoseconds to microseconds and vary little:
+// shorter repetitions keep the run of both programs within a few minutes.
+inline void repeatLookup(benchmark::internal::Benchmark* b, bool smoke) {
+    repeat(b, smoke);
+    if (!smoke) b->MinTime(0.1);
 }
 
 struct Spread {

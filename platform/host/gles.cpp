@@ -278,6 +278,11 @@ bool host::sampleTexel(GLuint texture, int x, int y, uint8_t rgba[4]) {
     return true;
 }
 
+ANativeWindowBuffer* host::textureBuffer(GLuint texture) {
+    const Texture* object = withStorage(texture);
+    return object == nullptr ? nullptr : object->buffer;
+}
+
 bool host::sampleAllTexels(GLuint texture, std::vector<uint8_t>* packed) {
     const Texture* object = withStorage(texture);
     if (object == nullptr) return false;

@@ -101,6 +101,11 @@ bool sampleAllTexels(GLuint texture, std::vector<uint8_t>* packed);
 // path as sampleTexel, the other way.
 bool gpuWriteTexel(GLuint texture, int x, int y, const uint8_t rgba[4]);
 
+// The native buffer behind a texture's storage, null when it has none. Every
+// native buffer a GraphicBuffer hands out is the GraphicBuffer itself, so a
+// benchmark may lock the buffer the library made for a texture directly.
+ANativeWindowBuffer* textureBuffer(GLuint texture);
+
 // The address the last successful GraphicBuffer::lock handed out.
 void* lastLockAddress();
 

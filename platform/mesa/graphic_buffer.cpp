@@ -9,7 +9,8 @@
 //
 // The CPU's view (the Vulkan mapping) is PROT_NONE except between a
 // successful lock() and its unlock(); GL maps the memory on its own, so what
-// the driver reads is unaffected.
+// the driver reads is unaffected. mesa::setPageProtection(false) leaves the
+// view of buffers allocated after it open, for benchmarks.
 //
 // llvmpipe has no 3-byte texel. An RGB_888 buffer therefore hands the CPU
 // rows of 3-byte pixels in memory of its own, and unlock() widens them into
@@ -183,6 +184,7 @@ private:
 };
 
 mesa::Counts gCounts;
+bool gPageProtection = true;
 
 uint64_t alignUp(uint64_t value, uint64_t alignment) { return (value + alignment - 1) / alignment * alignment; }
 
@@ -242,6 +244,9 @@ int driverStride(int width, int height) {
 
 Counts counts() { return gCounts; }
 
+void setPageProtection(bool on) { gPageProtection = on; }
+bool pageProtection() { return gPageProtection; }
+
 void countImage(int delta) { gCounts.liveImages += delta; }
 
 bool deviceMemory(const ANativeWindowBuffer* buffer, DeviceMemory* memory) {
@@ -266,6 +271,7 @@ struct GraphicBuffer::Storage {
     uint8_t* packedRgb = nullptr;   // RGB_888 only: the CPU's 3-byte rows
     size_t packedRgbBytes = 0;
     native_handle_t* handle = nullptr;
+    bool protectedView = true;  // the CPU view PROT_NONE outside a lock
     bool locked = false;
 
     uint8_t* cpuView() const { return packedRgb != nullptr ? packedRgb : deviceView; }
@@ -273,6 +279,11 @@ struct GraphicBuffer::Storage {
 };
 
 namespace {
+
+// protectPages for a buffer allocated with page protection on; nothing to do otherwise.
+int guard(const GraphicBuffer::Storage& s, void* address, size_t bytes, int protection) {
+    return s.protectedView ? protectPages(address, bytes, protection) : 0;
+}
 
 native_handle_t* newHandle(int fd, size_t bytes) {
     const size_t size = sizeof(native_handle_t) + sizeof(int) * (1 + mesa::kHandleInts);
@@ -290,7 +301,8 @@ native_handle_t* newHandle(int fd, size_t bytes) {
 // The 3-byte rows the CPU writes for an RGB_888 buffer, at the same stride.
 bool mapPackedRgb(GraphicBuffer::Storage& s, uint64_t stride, uint64_t height) {
     s.packedRgbBytes = static_cast<size_t>(alignUp(stride * 3 * height, pageSize()));
-    void* pages = mmap(nullptr, s.packedRgbBytes, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    const int protection = s.protectedView ? PROT_NONE : PROT_READ | PROT_WRITE;
+    void* pages = mmap(nullptr, s.packedRgbBytes, protection, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (pages == MAP_FAILED) return false;
     s.packedRgb = static_cast<uint8_t*>(pages);
     return true;
@@ -321,7 +333,7 @@ status_t allocate(ANativeWindowBuffer& n, GraphicBuffer::Storage& s) {
         if (!mapPackedRgb(s, stride, static_cast<uint64_t>(n.height))) return NO_MEMORY;
         for (size_t i = 3; i < s.memoryBytes; i += 4) s.deviceView[i] = 255;  // opaque until written
     }
-    if (protectPages(s.deviceView, s.memoryBytes, PROT_NONE) != 0) return NO_MEMORY;
+    if (guard(s, s.deviceView, s.memoryBytes, PROT_NONE) != 0) return NO_MEMORY;
     n.stride = static_cast<int>(stride);
     return NO_ERROR;
 }
@@ -333,7 +345,7 @@ void release(GraphicBuffer::Storage& s) {
         free(s.handle);
     }
     if (s.memory != VK_NULL_HANDLE) {
-        protectPages(s.deviceView, s.memoryBytes, PROT_READ | PROT_WRITE);  // the driver's own header may share a page
+        guard(s, s.deviceView, s.memoryBytes, PROT_READ | PROT_WRITE);  // the driver's own header may share a page
         Lavapipe::instance().free(s.memory);
     }
 }
@@ -344,6 +356,7 @@ GraphicBuffer::GraphicBuffer(uint32_t inWidth, uint32_t inHeight, PixelFormat in
                              std::string /*requestorName*/)
     : ANativeWindowBuffer(), mStorage(new Storage) {
     native_buffer_fields::fill(*this, inWidth, inHeight, inFormat, inUsage);
+    mStorage->protectedView = gPageProtection;
     mStorage->status = allocate(*this, *mStorage);
     handle = mStorage->status == NO_ERROR ? mStorage->handle : nullptr;
     ++gCounts.liveBuffers;
@@ -365,7 +378,7 @@ status_t GraphicBuffer::lock(uint32_t inUsage, void** vaddr) {
     if (s.status != NO_ERROR) return s.status;
     if (s.locked) return INVALID_OPERATION;
     if ((inUsage & USAGE_SOFTWARE_MASK) == 0) return BAD_VALUE;
-    if (protectPages(s.cpuView(), s.cpuViewBytes(), PROT_READ | PROT_WRITE) != 0) return NO_MEMORY;
+    if (guard(s, s.cpuView(), s.cpuViewBytes(), PROT_READ | PROT_WRITE) != 0) return NO_MEMORY;
     s.locked = true;
     ++gCounts.lockedBuffers;
     *vaddr = s.cpuView();
@@ -376,12 +389,12 @@ status_t GraphicBuffer::unlock() {
     Storage& s = *mStorage;
     if (!s.locked) return INVALID_OPERATION;
     if (s.packedRgb != nullptr) {
-        protectPages(s.deviceView, s.memoryBytes, PROT_READ | PROT_WRITE);
+        guard(s, s.deviceView, s.memoryBytes, PROT_READ | PROT_WRITE);
         const size_t strideBytes = static_cast<size_t>(stride);
         widenRows(s.packedRgb, s.deviceView, strideBytes * 3, strideBytes * 4, getWidth(), getHeight());
-        protectPages(s.deviceView, s.memoryBytes, PROT_NONE);
+        guard(s, s.deviceView, s.memoryBytes, PROT_NONE);
     }
-    protectPages(s.cpuView(), s.cpuViewBytes(), PROT_NONE);
+    guard(s, s.cpuView(), s.cpuViewBytes(), PROT_NONE);
     s.locked = false;
     --gCounts.lockedBuffers;
     return NO_ERROR;

@@ -12,6 +12,13 @@ struct Counts {
 };
 Counts counts();
 
+// On by default: buffers allocated from now on keep their CPU view PROT_NONE
+// outside a lock, so a write outside one faults. Each lock and unlock is then
+// an mprotect of the whole buffer, which at 1080p costs far more than the
+// library's own work: benchmarks turn it off to time the library.
+void setPageProtection(bool on);
+bool pageProtection();
+
 // The row pitch, in pixels, the driver gives a linear RGBA8 image of this
 // size, which is every buffer's stride at that size; 0 when it gives none.
 // Which widths it pads depends on the machine (on x86-64 100 becomes 112,
