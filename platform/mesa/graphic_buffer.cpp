@@ -46,6 +46,8 @@ public:
     bool ready() const { return device_ != VK_NULL_HANDLE; }
 
     // Host-visible, exportable memory, mapped; VK_NULL_HANDLE on failure.
+    // lavapipe reports a successful export with fd -1 when the process has
+    // no descriptor left for its dup: that is a failure too.
     VkDeviceMemory allocate(size_t bytes, void** mapping, int* fd) {
         VkExportMemoryAllocateInfo exportInfo{VK_STRUCTURE_TYPE_EXPORT_MEMORY_ALLOCATE_INFO, nullptr,
                                               VK_EXTERNAL_MEMORY_HANDLE_TYPE_OPAQUE_FD_BIT};
@@ -55,7 +57,7 @@ public:
         VkMemoryGetFdInfoKHR fdInfo{VK_STRUCTURE_TYPE_MEMORY_GET_FD_INFO_KHR, nullptr, memory,
                                     VK_EXTERNAL_MEMORY_HANDLE_TYPE_OPAQUE_FD_BIT};
         if (vkMapMemory(device_, memory, 0, VK_WHOLE_SIZE, 0, mapping) != VK_SUCCESS ||
-            getMemoryFd_(device_, &fdInfo, fd) != VK_SUCCESS) {
+            getMemoryFd_(device_, &fdInfo, fd) != VK_SUCCESS || *fd < 0) {
             vkFreeMemory(device_, memory, nullptr);  // unmaps too
             return VK_NULL_HANDLE;
         }
