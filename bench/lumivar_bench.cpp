@@ -1,11 +1,11 @@
 // How close libLumivar comes to the limit on the host model, each side
 // measured against its baseline in the same iterations: the zero-copy path
-// against the platform's own lock, write and unlock of the same buffer, the packed path's fill
-// and write-back each against a memcpy in the same cache state, lookup at
-// several registry lengths, and the model's page protection on against off.
-// Ends with a table of ratios, all library time / baseline time. Frames on the
-// real driver are frame_bench.cpp's. --smoke runs every benchmark once and
-// prints no figures.
+// against the platform's own lock, write and unlock of the same buffer, the
+// packed path's fill and write-back each against a memcpy in the same cache
+// state, lookup at several registry lengths, and the model's page protection
+// on against off. Ends with a table of ratios, all library time / baseline
+// time. Frames on the real driver are frame_bench.cpp's. --smoke runs every
+// benchmark once and prints no figures.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -127,14 +127,14 @@ double platformFrame(android::GraphicBuffer& buffer, Writer writer, int side, in
 void zeroCopyFrame(benchmark::State& state, int side, Writer writer) {
     quietHostPlatform();
     const std::vector<int> textures = createTextures(kRotation, side, side, GL_RGBA);  // side % 16 == 0
-    std::vector<android::GraphicBuffer*> buffers;
-    for (int texture : textures)
-        buffers.push_back(static_cast<android::GraphicBuffer*>(host::textureBuffer(static_cast<GLuint>(texture))));
     if (textures.size() != kRotation) {
         state.SkipWithError("createLumivar failed");
         deleteTextures(textures);
         return;
     }
+    std::vector<android::GraphicBuffer*> buffers;
+    for (int texture : textures)
+        buffers.push_back(static_cast<android::GraphicBuffer*>(host::textureBuffer(static_cast<GLuint>(texture))));
     for (android::GraphicBuffer* buffer : buffers) platformFrame(*buffer, writer, side, 0);  // pages resident
     std::vector<double> ratios, libraryTimes;
     AllocationCount allocations(state);

@@ -77,7 +77,7 @@ bool mapViews(size_t bytes, bool protectedView, uint8_t** cpuView, uint8_t** gpu
 status_t allocate(ANativeWindowBuffer& n, GraphicBuffer::Storage& s) {
     const uint32_t bpp = bytesPerPixel(n.format);
     if (n.width <= 0 || n.height <= 0 || bpp == 0) return BAD_VALUE;
-    if (host::bufferAllocationStatus() != NO_ERROR) return host::bufferAllocationStatus();
+    if (const status_t refused = host::bufferAllocationStatus(); refused != NO_ERROR) return refused;
     const uint64_t align = static_cast<uint64_t>(host::strideAlignment());
     const uint64_t stride = (static_cast<uint64_t>(n.width) + align - 1) / align * align;
     s.mappedBytes = mappedBytesFor(stride, static_cast<uint64_t>(n.height), bpp);

@@ -247,7 +247,6 @@ int driverStride(int width, int height) {
 Counts counts() { return gCounts; }
 
 void setPageProtection(bool on) { gPageProtection = on; }
-bool pageProtection() { return gPageProtection; }
 
 void countImage(int delta) { gCounts.liveImages += delta; }
 

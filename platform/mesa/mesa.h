@@ -17,7 +17,6 @@ Counts counts();
 // an mprotect of the whole buffer, which at 1080p costs far more than the
 // library's own work: benchmarks turn it off to time the library.
 void setPageProtection(bool on);
-bool pageProtection();
 
 // The row pitch, in pixels, the driver gives a linear RGBA8 image of this
 // size, which is every buffer's stride at that size; 0 when it gives none.
