@@ -7,8 +7,11 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <list>
 #include <new>
+#include <unordered_map>
+#include <utility>
 
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
@@ -44,14 +47,53 @@ namespace {
 
 // In creation order. Destroyed at unload or exit, which frees the nodes only:
 // records still registered then, and what they own, are left alone, since the
-// GL context they belong to may already be gone.
+// GL context they belong to may already be gone. The same holds for the index.
 using Registry = std::list<_Lumivar*>;
 Registry textureList;
 
-// The oldest record carrying the name, or end().
-Registry::iterator findRecord(int texId) {
-    return std::find_if(textureList.begin(), textureList.end(),
-                        [texId](const _Lumivar* record) { return record->texId == texId; });
+// Every node of textureList under its record's name, so that finding a record
+// costs the same at any number of textures. A name has one record unless a
+// caller freed a texture's GL name behind the library's back and GL handed it
+// out again; then the oldest record carrying it is the one found, as a walk of
+// textureList from its front would find it.
+struct IndexEntry {
+    uint64_t appended;  // order of appending, which is textureList's order
+    Registry::iterator node;
+};
+using Index = std::unordered_multimap<int32_t, IndexEntry>;
+Index textureIndex;
+uint64_t appendCount = 0;
+
+// The index entry of the oldest record carrying the name, or end().
+Index::iterator findEntry(int texId) {
+    const std::pair<Index::iterator, Index::iterator> carriers = textureIndex.equal_range(texId);
+    return std::min_element(carriers.first, carriers.second,
+                            [](const Index::value_type& a, const Index::value_type& b) {
+                                return a.second.appended < b.second.appended;
+                            });
+}
+
+_Lumivar* recordOf(Index::iterator entry) { return *entry->second.node; }
+
+// A node of each, or neither.
+bool appendToRegistry(_Lumivar* record) {
+    try {
+        textureList.push_back(record);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    try {
+        textureIndex.emplace(record->texId, IndexEntry{appendCount++, std::prev(textureList.end())});
+        return true;
+    } catch (const std::bad_alloc&) {
+        textureList.pop_back();
+        return false;
+    }
+}
+
+void removeFromRegistry(Index::iterator entry) {
+    textureList.erase(entry->second.node);
+    textureIndex.erase(entry);
 }
 
 // ---------------------------------------------------------------------------
@@ -164,15 +206,6 @@ int recordAllocationFailed() {
     return LUMIVAR_OUT_OF_MEMORY;
 }
 
-bool appendToRegistry(_Lumivar* record) {
-    try {
-        textureList.push_back(record);
-        return true;
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
-}
-
 // ---------------------------------------------------------------------------
 // CPU access
 // ---------------------------------------------------------------------------
@@ -197,8 +230,8 @@ void* pixelsForCaller(const _Lumivar& record) {
 }
 
 _Lumivar* findForAccess(int texId) {
-    const Registry::iterator found = findRecord(texId);
-    if (found != textureList.end()) return *found;
+    const Index::iterator found = findEntry(texId);
+    if (found != textureIndex.end()) return recordOf(found);
     __android_log_print(ANDROID_LOG_ERROR, nullptr, "Invalid texture id:%d\n", texId);
     return nullptr;
 }
@@ -258,9 +291,9 @@ extern "C" int releaseBufferByTexId(int texId) {
 // ---------------------------------------------------------------------------
 
 extern "C" int deleteLumivar(int texId) {
-    const Registry::iterator found = findRecord(texId);
-    if (found == textureList.end()) return 1;
-    destroyRecord(*found);
-    textureList.erase(found);
+    const Index::iterator found = findEntry(texId);
+    if (found == textureIndex.end()) return 1;
+    destroyRecord(recordOf(found));
+    removeFromRegistry(found);
     return 1;
 }

@@ -70,6 +70,9 @@ const Failure kFailures[] = {
      false},
     {"RegistryNodeCannotBeAllocated", [] { heap::failNextNewFrom("libLumivar.so"); }, 30, 2, GL_RGB,
      LUMIVAR_OUT_OF_MEMORY, ANDROID_LOG_DEBUG, "Record allocation failed.\n", kTeardownWithTexture, true},
+    // The list's node was taken; it must go again, or a later walk meets a freed record.
+    {"IndexNodeCannotBeAllocated", [] { heap::failNextNewFrom("libLumivar.so", 1); }, 30, 2, GL_RGB,
+     LUMIVAR_OUT_OF_MEMORY, ANDROID_LOG_DEBUG, "Record allocation failed.\n", kTeardownWithTexture, true},
 };
 
 // On the NDK's AHardwareBuffer the platform builds the GraphicBuffer object,
@@ -91,6 +94,7 @@ TEST_P(CreationFailureTest, ReturnsItsCodeLogsItsLineAndLeavesNothingBehind) {
     host::clearTrace();
     const long nothrowBlocks = heap::liveNothrowBlocks();
     const long mallocBlocks = heap::liveMallocBlocks();
+    const long registryBlocks = heap::liveNewBlocksFromLibrary();
 
     f.inject();
     EXPECT_EQ(create(f.width, f.height, f.format), f.result);
@@ -116,6 +120,7 @@ TEST_P(CreationFailureTest, ReturnsItsCodeLogsItsLineAndLeavesNothingBehind) {
     if (heap::controlled()) {
         EXPECT_EQ(heap::liveNothrowBlocks(), nothrowBlocks) << "the record and the buffer are freed";
         EXPECT_EQ(heap::liveMallocBlocks(), mallocBlocks) << "the packed copy is freed";
+        EXPECT_EQ(heap::liveNewBlocksFromLibrary(), registryBlocks) << "no registry node is left";
     }
     host::clearLogs();
     EXPECT_EQ(releaseBufferByTexId(2), 0) << "no record for the name it would have had";

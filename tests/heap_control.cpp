@@ -13,7 +13,9 @@
 
 namespace {
 
-enum class Kind { none, nothrowNew, malloced };
+enum class Kind { none, nothrowNew, malloced, newFromLibrary };
+
+constexpr const char* kLibrary = "libLumivar.so";
 
 struct Block {
     void* address;
@@ -29,6 +31,7 @@ bool gFailNothrowNew = false;
 size_t gFailNothrowNewOf = 0;  // 0: no size is singled out
 bool gFailMalloc = false;
 const char* gFailNewFrom = nullptr;
+int gNewsBeforeFailing = 0;  // calls from gFailNewFrom that succeed first
 
 // The bookkeeping; unused where AddressSanitizer owns the heap.
 [[maybe_unused]] void watch(void* address, size_t size, Kind kind) {
@@ -100,12 +103,13 @@ bool calledFrom(const void* returnAddress, const char* library) {
 }
 
 void* allocate(size_t size, const void* returnAddress) {
-    if (gFailNewFrom != nullptr && calledFrom(returnAddress, gFailNewFrom)) {
+    if (gFailNewFrom != nullptr && calledFrom(returnAddress, gFailNewFrom) && gNewsBeforeFailing-- == 0) {
         gFailNewFrom = nullptr;
         throw std::bad_alloc();
     }
     void* address = __libc_malloc(size == 0 ? 1 : size);
     if (address == nullptr) throw std::bad_alloc();
+    if (calledFrom(returnAddress, kLibrary)) watch(address, size, Kind::newFromLibrary);
     return address;
 }
 
@@ -146,12 +150,16 @@ bool controlled() { return !LUMIVAR_ASAN && !RUNNING_ON_VALGRIND; }
 long liveNothrowBlocks() { return countLive(Kind::nothrowNew); }
 long liveMallocBlocks() { return countLive(Kind::malloced); }
 long liveMallocBlocks(size_t size) { return countLive(Kind::malloced, size); }
+long liveNewBlocksFromLibrary() { return countLive(Kind::newFromLibrary); }
 long mallocCalls() { return gMallocCalls; }
 size_t lastMallocSize() { return gLastMallocSize; }
 void resetCalls() { gMallocCalls = 0; }
 void failNextNothrowNew() { gFailNothrowNew = true; }
 void failNextNothrowNewOf(size_t size) { gFailNothrowNewOf = size; }
 void failNextMalloc() { gFailMalloc = true; }
-void failNextNewFrom(const char* library) { gFailNewFrom = library; }
+void failNextNewFrom(const char* library, int succeedingFirst) {
+    gFailNewFrom = library;
+    gNewsBeforeFailing = succeedingFirst;
+}
 
 }  // namespace heap

@@ -7,8 +7,8 @@
 // nothrow operator new (its record and, built on the platform's
 // GraphicBuffer, that object; under AHardwareBuffer the host platform builds
 // it with ordinary new) and the only code that calls malloc directly while a
-// library call runs (its packed copy); its one ordinary operator new is the
-// registry's node.
+// library call runs (its packed copy); its ordinary operator new takes the
+// registry's nodes: one in the list, then one in the index.
 #ifndef LUMIVAR_TESTS_HEAP_CONTROL_H
 #define LUMIVAR_TESTS_HEAP_CONTROL_H
 
@@ -23,6 +23,8 @@ bool controlled();
 long liveNothrowBlocks();
 long liveMallocBlocks();
 long liveMallocBlocks(size_t size);
+// Blocks from ordinary operator new called from libLumivar.so, not yet freed.
+long liveNewBlocksFromLibrary();
 
 // Direct malloc calls since the last reset, and the size of the last one.
 long mallocCalls();
@@ -31,11 +33,12 @@ void resetCalls();
 
 // The next allocation of that kind fails, once: nothrow new (of any size, or
 // of exactly this many bytes) and malloc return null; operator new called from
-// code in the named shared object throws std::bad_alloc.
+// code in the named shared object throws std::bad_alloc, after letting that
+// many of its calls from there succeed first.
 void failNextNothrowNew();
 void failNextNothrowNewOf(size_t size);
 void failNextMalloc();
-void failNextNewFrom(const char* library);
+void failNextNewFrom(const char* library, int succeedingFirst = 0);
 
 }  // namespace heap
 

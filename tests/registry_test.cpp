@@ -1,38 +1,136 @@
-// Lookup by name walks the registry oldest first.
+// Finding a record by its name: the oldest record carrying it, whatever was
+// created and deleted before, and nothing for a name no record carries.
+#include <algorithm>
+#include <numeric>
+
 #include "buffer_calls.h"
 #include "platform_fixture.h"
 
 namespace {
 
+using namespace buffer_calls;
+
 bool traceHas(const std::string& line) {
-    for (const std::string& entry : host::trace())
-        if (entry == line) return true;
-    return false;
+    const Trace& trace = host::trace();
+    return std::find(trace.begin(), trace.end(), line) != trace.end();
+}
+
+// Which buffer a require of the name locked; 0 for none.
+int bufferLockedByRequire(int name, int buffers) {
+    host::clearTrace();
+    if (requireBufferByTexId(name) == nullptr) return 0;
+    int locked = 0;
+    for (int buffer = 1; buffer <= buffers; ++buffer)
+        if (traceHas(lock(buffer))) locked = buffer;
+    return locked;
 }
 
 // A caller that deletes a GL name behind the library's back lets the driver
-// hand the same name to the next texture: two records then carry it.
-TEST_F(PlatformTest, OldestOfTwoRecordsWithTheSameNameIsFoundAndDeletedFirst) {
-    const int older = create(32, 4, GL_RGBA);  // buffer #1
-    const GLuint name = static_cast<GLuint>(older);
-    glDeleteTextures(1, &name);
-    const int newer = create(20, 4, GL_RGBA);  // buffer #2
-    ASSERT_EQ(newer, older);
+// hand the same name to the next texture: several records then carry it.
+TEST_F(PlatformTest, OldestOfSeveralRecordsWithTheSameNameIsFoundUsedAndDeletedFirst) {
+    constexpr int kRecords = 4;
+    const int name = create(32, 4, GL_RGBA);  // buffer #1
+    for (int buffer = 2; buffer <= kRecords; ++buffer) {
+        const GLuint freed = static_cast<GLuint>(name);
+        glDeleteTextures(1, &freed);
+        ASSERT_EQ(create(20 + buffer, 4, GL_RGBA), name);  // buffer #buffer
+    }
 
-    host::clearTrace();
-    ASSERT_NE(requireBufferByTexId(older), nullptr);
-    EXPECT_TRUE(traceHas(buffer_calls::lock(1)));
-    releaseBufferByTexId(older);
+    for (int oldest = 1; oldest <= kRecords; ++oldest) {
+        EXPECT_EQ(bufferLockedByRequire(name, kRecords), oldest) << "require finds the oldest record left";
+        host::clearTrace();
+        EXPECT_EQ(releaseBufferByTexId(name), 1);
+        EXPECT_TRUE(traceHas(unlock(oldest))) << "release finds the same record";
 
-    host::clearTrace();
-    deleteLumivar(older);
-    EXPECT_TRUE(traceHas("#1 destroyed"));
-    EXPECT_FALSE(traceHas("#2 destroyed"));
-
-    host::clearTrace();
-    ASSERT_NE(requireBufferByTexId(older), nullptr);
-    EXPECT_TRUE(traceHas(buffer_calls::lock(2))) << "the newer record is found once the older is gone";
-    releaseBufferByTexId(older);
+        host::clearTrace();
+        deleteLumivar(name);
+        for (int buffer = 1; buffer <= kRecords; ++buffer)
+            EXPECT_EQ(traceHas(id(buffer) + " destroyed"), buffer == oldest) << "delete takes buffer " << id(buffer);
+    }
+    host::clearLogs();
+    EXPECT_EQ(requireBufferByTexId(name), nullptr) << "every record carrying the name is gone";
+    expectOneLogLine(ANDROID_LOG_ERROR, "Invalid texture id:" + std::to_string(name) + "\n");
 }
+
+// An order in which to delete textures 0 to kTextures - 1, by creation.
+struct DeletionOrder {
+    const char* name;
+    std::vector<int> (*order)();
+};
+
+constexpr int kTextures = 24;
+
+std::vector<int> creationOrder() {
+    std::vector<int> order(kTextures);
+    std::iota(order.begin(), order.end(), 0);
+    return order;
+}
+
+const DeletionOrder kOrders[] = {
+    {"OldestFirst", creationOrder},
+    {"NewestFirst",
+     [] {
+         std::vector<int> order = creationOrder();
+         std::reverse(order.begin(), order.end());
+         return order;
+     }},
+    {"EverySeventhInTurn",  // 7 and 24 are coprime: every texture once, neighbours far apart
+     [] {
+         std::vector<int> order;
+         for (int i = 0; i < kTextures; ++i) order.push_back(i * 7 % kTextures);
+         return order;
+     }},
+    {"FromTheMiddleOutward",
+     [] {
+         std::vector<int> order;
+         for (int step = 0; step < kTextures; ++step)
+             order.push_back(kTextures / 2 + (step % 2 == 0 ? step / 2 : -(step + 1) / 2));
+         return order;
+     }},
+};
+
+void PrintTo(const DeletionOrder& order, std::ostream* os) { *os << order.name; }
+
+class DeletionOrderTest : public PlatformTest, public ::testing::WithParamInterface<DeletionOrder> {};
+
+// After each deletion every texture left is found as its own record (its own
+// buffer is locked and unlocked), and every deleted name is unknown, in
+// require, release and delete alike; a name created afterwards is found too.
+TEST_P(DeletionOrderTest, TexturesLeftAreFoundAndDeletedNamesAreUnknownAfterEachDeletion) {
+    std::vector<int> names;
+    for (int i = 0; i < kTextures; ++i) names.push_back(create(8 + i, 2, i % 2 == 0 ? GL_RGBA : GL_RGB));
+    std::vector<bool> deleted(kTextures, false);
+
+    for (int victim : GetParam().order()) {
+        deleteLumivar(names[victim]);
+        deleted[victim] = true;
+        for (int i = 0; i < kTextures; ++i) {
+            host::clearLogs();
+            if (deleted[i]) {
+                EXPECT_EQ(requireBufferByTexId(names[i]), nullptr) << "deleted name " << names[i];
+                EXPECT_EQ(releaseBufferByTexId(names[i]), 0) << "deleted name " << names[i];
+                EXPECT_EQ(logTexts(), std::vector<std::string>(2, "Invalid texture id:" + std::to_string(names[i]) +
+                                                                      "\n"));
+                continue;
+            }
+            ASSERT_EQ(bufferLockedByRequire(names[i], kTextures), i + 1) << "name " << names[i];
+            EXPECT_EQ(releaseBufferByTexId(names[i]), 1);
+            EXPECT_TRUE(traceHas(unlock(i + 1))) << "name " << names[i];
+        }
+    }
+    const host::Counts c = host::counts();
+    EXPECT_EQ(c.liveBuffers, 0);
+    EXPECT_EQ(c.liveTextures, 0);
+
+    host::clearTrace();
+    EXPECT_EQ(deleteLumivar(names[0]), 1);
+    EXPECT_TRUE(host::trace().empty()) << "deleting a deleted name calls nothing";
+    const int reused = create(16, 2, GL_RGBA);  // buffer #kTextures + 1
+    EXPECT_EQ(bufferLockedByRequire(reused, kTextures + 1), kTextures + 1) << "a new texture on a freed name";
+    releaseBufferByTexId(reused);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryOrder, DeletionOrderTest, ::testing::ValuesIn(kOrders),
+                         [](const ::testing::TestParamInfo<DeletionOrder>& o) { return o.param.name; });
 
 }  // namespace

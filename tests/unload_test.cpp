@@ -90,6 +90,7 @@ TEST(UnloadTest, UnloadingWithTexturesAliveFreesOnlyTheRegistry) {
         const long buffers = buffer_calls::thisBuild(after.liveBuffers - before.liveBuffers, 0);
         EXPECT_EQ(heap::liveNothrowBlocks() - nothrowBlocksBefore - buffers, 2) << "the two records";
         EXPECT_EQ(heap::liveMallocBlocks(packedCopyBytes) - packedCopiesBefore, 1) << "the packed copy";
+        EXPECT_EQ(heap::liveNewBlocksFromLibrary(), 0) << "the registry's own memory, the index's too, is freed";
     }
     const long lostAfter = lostHeapBlocks();
     if (RUNNING_ON_VALGRIND) {

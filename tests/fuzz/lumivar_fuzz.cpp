@@ -66,6 +66,7 @@ struct Texture {
     int bytesPerPixel = 0;
     bool packed = false;
     bool locked = false;
+    bool ownsName = true;  // false once its GL name was deleted behind the library's back
     uint8_t* address = nullptr;
     std::vector<uint8_t> shown;    // what the GPU samples
     std::vector<uint8_t> written;  // what the CPU block holds while locked
@@ -98,12 +99,13 @@ public:
 
 private:
     void step(Input& input) {
-        switch (input.byte() % 6) {
+        switch (input.byte() % 7) {
             case 0: create(input); break;
             case 1: require(pickName(input)); break;
             case 2: write(input); break;
             case 3: release(pickName(input)); break;
             case 4: remove(pickName(input)); break;
+            case 5: freeNameBehindTheLibrarysBack(input); break;
             default: changeFault(input); break;
         }
     }
@@ -253,7 +255,7 @@ private:
         if (texture->locked) texture->shown = texture->written;
         texture->locked = false;
         texture->address = nullptr;
-        checkSampledTexels(*texture);
+        if (texture->ownsName) checkSampledTexels(*texture);
     }
 
     void remove(int name) {
@@ -261,8 +263,28 @@ private:
         const auto found = std::find_if(live_.begin(), live_.end(),
                                         [name](const Texture& texture) { return texture.name == name; });
         if (found == live_.end()) return;
+        // Its glDeleteTextures takes whichever texture has the name now: a
+        // newer record's, when the driver handed the freed name out again.
+        if (!found->ownsName) {
+            Texture* owner = nameOwner(name);
+            if (owner != nullptr) owner->ownsName = false;
+        }
         live_.erase(found);
         staleNames_.push_back(name);
+    }
+
+    // A caller's mistake the library must survive: the driver hands the name
+    // to the next texture, and two records carry it, the older found first.
+    void freeNameBehindTheLibrarysBack(Input& input) {
+        const uint8_t choice = input.byte();
+        std::vector<Texture*> owners;
+        for (Texture& texture : live_)
+            if (texture.ownsName) owners.push_back(&texture);
+        if (owners.empty()) return;
+        Texture& texture = *owners[choice % owners.size()];
+        const GLuint name = static_cast<GLuint>(texture.name);
+        glDeleteTextures(1, &name);
+        texture.ownsName = false;
     }
 
     void changeFault(Input& input) {
@@ -303,10 +325,16 @@ private:
         return nullptr;
     }
 
-    int lowestFreeName() const {
+    // The one texture whose GL texture the name is now, if any.
+    Texture* nameOwner(int name) {
+        for (Texture& texture : live_)
+            if (texture.name == name && texture.ownsName) return &texture;
+        return nullptr;
+    }
+
+    int lowestFreeName() {
         int name = 1;
-        while (std::any_of(live_.begin(), live_.end(), [name](const Texture& t) { return t.name == name; }))
-            ++name;
+        while (nameOwner(name) != nullptr) ++name;
         return name;
     }
 
@@ -342,7 +370,9 @@ private:
         const long live = static_cast<long>(live_.size());
         expectEqual("live buffers", live, counts.liveBuffers);
         expectEqual("live images", live, counts.liveImages);
-        expectEqual("live texture names", live, counts.liveTextures);
+        expectEqual("live texture names",
+                    std::count_if(live_.begin(), live_.end(), [](const Texture& t) { return t.ownsName; }),
+                    counts.liveTextures);
         expectEqual("locked buffers",
                     std::count_if(live_.begin(), live_.end(), [](const Texture& t) { return t.locked; }),
                     counts.lockedBuffers);
@@ -362,7 +392,7 @@ private:
         return i;
     }
 
-    std::vector<Texture> live_;  // creation order, as the registry
+    std::vector<Texture> live_;  // creation order, as the registry; find() takes the oldest
     std::vector<int> staleNames_;
     std::vector<std::pair<int, std::string>> expectedLogs_;
     Faults faults_;
