@@ -15,7 +15,8 @@ namespace {
 
 enum class Kind { none, nothrowNew, malloced, newFromLibrary };
 
-constexpr const char* kLibrary = "libLumivar.so";
+// Unused where AddressSanitizer owns the heap.
+[[maybe_unused]] constexpr const char* kLibrary = "libLumivar.so";
 
 struct Block {
     void* address;
