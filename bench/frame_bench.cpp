@@ -418,6 +418,10 @@ size_t lookupCeiling(size_t descriptorLimit) {
     return std::min(kMostLookupTextures, (descriptorLimit - used) / kDescriptorsPerTexture);
 }
 
+android::GraphicBuffer* bufferOf(int texture) {
+    return static_cast<android::GraphicBuffer*>(mesa::textureBuffer(static_cast<GLuint>(texture)));
+}
+
 bool openForLookup(benchmark::State& state) {
     if (!drawingUp(state)) return false;
     mesa::setPageProtection(false);
@@ -447,7 +451,7 @@ void registerAll(bool smoke) {
         b->Unit(benchmark::kMicrosecond);
         bench::repeat(b, smoke);
     }
-    bench::LookupRows::registerRows(gLookupCounts, openForLookup, smoke);
+    bench::LookupRows::registerRows(gLookupCounts, openForLookup, bufferOf, smoke);
 }
 
 void printSkipped(const std::string& label, const bench::Result& r) {
@@ -506,7 +510,7 @@ void printPageProtection(const bench::Results& results) {
 void printLookup(const bench::Results& results) {
     printf("\nlookup on Mesa, require + release (RLIMIT_NOFILE %zu, two descriptors per live texture)\n",
            gDescriptorLimit);
-    bench::LookupRows::print(results, false);
+    bench::LookupRows::print(results);
 }
 
 void printRatios(const bench::Results& results) {
@@ -530,7 +534,7 @@ int main(int argc, char** argv) {
     setenv("EGL_PLATFORM", "surfaceless", 0);  // no window system here
     gDrawingFailure = gDrawing.open();
     const size_t ceiling = lookupCeiling(gDescriptorLimit);
-    for (size_t live : {size_t{1}, size_t{10}, size_t{100}, size_t{1000}, kMostLookupTextures})
+    for (size_t live : {size_t{10}, size_t{1000}, kMostLookupTextures})
         gLookupCounts.push_back(static_cast<int>(std::min(live, ceiling)));
     gLookupCounts.erase(std::unique(gLookupCounts.begin(), gLookupCounts.end()), gLookupCounts.end());
     const int status = bench::runBenchmarks(

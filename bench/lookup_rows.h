@@ -1,18 +1,25 @@
-// Lookup at several registry lengths, for both benchmark programs: require +
-// release of the first- and of the last-created of N live textures, and per
-// row the ns per record walked. The rows share one set of live textures,
-// grown or shrunk to each row's count, rather than each creating up to
-// 10,000 textures for every run Google Benchmark makes of it.
+// Lookup at several registry lengths, for both benchmark programs:
+//   one texture: require + release of the oldest and of the newest of N live
+//     textures, and the newest's cost against its cost at the fewest;
+//   every texture: require + release of each of the N in creation order (a
+//     caller updating all its textures once a frame), against the platform's
+//     own lock + unlock of the same buffers in the same order, so that what
+//     the cache and the platform cost for many buffers is on both sides.
+// The rows share one set of live textures, grown or shrunk to each row's
+// count, rather than each creating up to 10,000 textures for every run Google
+// Benchmark makes of it.
 #ifndef LUMIVAR_BENCH_LOOKUP_ROWS_H
 #define LUMIVAR_BENCH_LOOKUP_ROWS_H
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include <GLES2/gl2.h>
+#include <ui/GraphicBuffer.h>
 
 #include "lumivar.h"
 #include "ratio_report.h"
@@ -23,47 +30,89 @@ class LookupRows {
 public:
     // Readies the platform for a row; false, after SkipWithError, if it cannot.
     using Prepare = bool (*)(benchmark::State&);
+    // The platform's buffer behind a live texture of the library's; null if unknown.
+    using BufferOf = android::GraphicBuffer* (*)(int texture);
 
-    // Registers the rows last of all: they leave their textures alive for one another.
-    static void registerRows(std::vector<int> counts, Prepare prepare, bool smoke) {
+    // Registers the rows last of all: they leave their textures alive for one
+    // another. counts ascend.
+    static void registerRows(std::vector<int> counts, Prepare prepare, BufferOf bufferOf, bool smoke) {
         counts_ = std::move(counts);
         prepare_ = prepare;
-        for (int live : counts_)
-            for (Created which : {Created::first, Created::last})
-                repeatLookup(benchmark::RegisterBenchmark(name(live, which).c_str(), run, live, which)
+        bufferOf_ = bufferOf;
+        for (int live : counts_) {
+            for (Created which : {Created::oldest, Created::newest})
+                repeatLookup(benchmark::RegisterBenchmark(name(live, which).c_str(), runOne, live, which)
                                  ->Unit(benchmark::kNanosecond),
                              smoke);
+            repeatLookup(benchmark::RegisterBenchmark(everyName(live).c_str(), runEvery, live)
+                             ->Unit(benchmark::kNanosecond)
+                             ->UseManualTime(),
+                         smoke);
+        }
     }
 
-    // withGoal: a goal of < 10 ns per record walked, read as met or missed.
-    static void print(const Results& results, bool withGoal) {
-        printf("  %-14s %-28s %-28s %s\n", "live textures", "first-created ns per call", "last-created ns per call",
-               "ns per record walked");
-        for (int live : counts_) {
-            const Result first = results.at(name(live, Created::first));
-            const Result last = results.at(name(live, Created::last));
-            const std::string firstText = first.skipped ? "skipped: " + first.why : formatSpread(first.time(), "%.1f");
-            const std::string lastText = last.skipped ? "skipped: " + last.why : formatSpread(last.time(), "%.1f");
-            printf("  %-14d %-28s %-28s", live, firstText.c_str(), lastText.c_str());
-            if (live > 1 && !first.skipped && !last.skipped) {
-                // Each call walks twice: `live` records for the last-created, one for the first.
-                const double perRecord = (last.time().median - first.time().median) / (2.0 * (live - 1));
-                printf(" %.2f (medians", perRecord);
-                if (withGoal) printf("; goal < 10 %s", perRecord < 10 ? "met" : "missed");
-                printf(")");
-            }
-            printf("\n");
-        }
+    static void print(const Results& results) {
+        printOne(results);
+        printEvery(results);
     }
 
     static void deleteTextures() { setLiveTextures(0); }
 
 private:
-    enum class Created { first, last };
+    enum class Created { oldest, newest };
+
+    // Goals: the newest texture at any count costs at most twice what it
+    // costs at the fewest; a caller updating every texture pays at most a
+    // quarter more than the platform's own lock and unlock of the same buffers.
+    static constexpr double kNewestGoal = 2.0;
+    static constexpr double kEveryGoal = 1.25;
+
+    enum EverySide : size_t { kLibrary, kPlatform, kEverySides };
 
     static std::string name(int live, Created which) {
-        return "Lookup/" + std::to_string(live) + "/" + (which == Created::first ? "first" : "last");
+        return "Lookup/" + std::to_string(live) + "/" + (which == Created::oldest ? "oldest" : "newest");
     }
+
+    static std::string everyName(int live) { return "EveryTexture/" + std::to_string(live); }
+
+    static std::string timeText(const Result& r) { return r.skipped ? "skipped: " + r.why : formatSpread(r.time(), "%.1f"); }
+
+    static void printOne(const Results& results) {
+        const Result fewest = results.at(name(counts_.front(), Created::newest));
+        printf("  one texture, require + release: ns per call, and the newest against the newest at %d live\n",
+               counts_.front());
+        printf("  %-14s %-28s %-28s %s\n", "live textures", "oldest", "newest", "newest / newest at the fewest");
+        for (int live : counts_) {
+            const Result oldest = results.at(name(live, Created::oldest));
+            const Result newest = results.at(name(live, Created::newest));
+            printf("  %-14d %-28s %-28s", live, timeText(oldest).c_str(), timeText(newest).c_str());
+            if (!newest.skipped && !fewest.skipped) {
+                const Spread ratio = scaled(newest.time(), 1.0 / fewest.time().median);
+                printf(" %s  goal <= %.2f %s", formatSpread(ratio).c_str(), kNewestGoal, goalVerdict(ratio, kNewestGoal));
+            }
+            printf("\n");
+        }
+    }
+
+    static void printEvery(const Results& results) {
+        printf("  every texture once, in creation order: require + release / the platform's lock + unlock of\n"
+               "  the same buffers in the same order, ns per texture\n");
+        printf("  %-14s %-22s %-22s %s\n", "live textures", "library", "platform", "library / platform");
+        for (int live : counts_) {
+            const Result r = results.at(everyName(live));
+            if (r.skipped) {
+                printf("  %-14d skipped: %s\n", live, r.why.c_str());
+                continue;
+            }
+            const Spread ratio = r.counter("ratio");
+            printf("  %-14d %-22s %-22s %s  goal <= %.2f %s\n", live,
+                   formatSpread(r.counter("library_ns"), "%.1f").c_str(),
+                   formatSpread(r.counter("platform_ns"), "%.1f").c_str(), formatSpread(ratio).c_str(), kEveryGoal,
+                   goalVerdict(ratio, kEveryGoal));
+        }
+    }
+
+    static Spread scaled(Spread s, double factor) { return Spread{s.median * factor, s.min * factor, s.max * factor}; }
 
     static bool setLiveTextures(size_t count) {
         while (textures_.size() > count) {
@@ -78,23 +127,77 @@ private:
         return true;
     }
 
-    static void run(benchmark::State& state, int live, Created which) {
-        if (!prepare_(state)) return;
-        if (!setLiveTextures(static_cast<size_t>(live))) {
-            state.SkipWithError(
-                ("createLumivar failed at " + std::to_string(textures_.size() + 1) + " live textures").c_str());
-            return;
-        }
-        const int texture = which == Created::first ? textures_.front() : textures_.back();
+    static bool readyFor(benchmark::State& state, int live) {
+        if (!prepare_(state)) return false;
+        if (setLiveTextures(static_cast<size_t>(live))) return true;
+        state.SkipWithError(
+            ("createLumivar failed at " + std::to_string(textures_.size() + 1) + " live textures").c_str());
+        return false;
+    }
+
+    static void runOne(benchmark::State& state, int live, Created which) {
+        if (!readyFor(state, live)) return;
+        const int texture = which == Created::oldest ? textures_.front() : textures_.back();
         for (auto _ : state) {
             benchmark::DoNotOptimize(requireBufferByTexId(texture));
             releaseBufferByTexId(texture);
         }
     }
 
+    static double updateEveryTexture() {
+        const Clock::time_point t0 = Clock::now();
+        for (int texture : textures_) {
+            benchmark::DoNotOptimize(requireBufferByTexId(texture));
+            releaseBufferByTexId(texture);
+        }
+        return seconds(t0, Clock::now());
+    }
+
+    static double lockEveryBuffer(const std::vector<android::GraphicBuffer*>& buffers) {
+        const Clock::time_point t0 = Clock::now();
+        for (android::GraphicBuffer* buffer : buffers) {
+            void* pixels = nullptr;
+            buffer->lock(android::GraphicBuffer::USAGE_SW_WRITE_OFTEN, &pixels);
+            benchmark::DoNotOptimize(pixels);
+            buffer->unlock();
+        }
+        return seconds(t0, Clock::now());
+    }
+
+    // Both sides in each iteration, taking each place in turn (Cycle); the
+    // ratio per cycle, times per texture.
+    static void runEvery(benchmark::State& state, int live) {
+        if (!readyFor(state, live)) return;
+        std::vector<android::GraphicBuffer*> buffers;
+        for (int texture : textures_) buffers.push_back(bufferOf_(texture));
+        if (std::find(buffers.begin(), buffers.end(), nullptr) != buffers.end()) {
+            state.SkipWithError("the platform names no buffer for a texture");
+            return;
+        }
+        Cycle cycle(kEverySides);
+        std::vector<double> ratios, library, platform;
+        const double perTexture = 1e9 / live;
+        int iteration = 0;
+        for (auto _ : state) {
+            for (size_t place = 0; place < kEverySides; ++place) {
+                const size_t side = cycle.sideAt(iteration, place);
+                const double taken = side == kLibrary ? updateEveryTexture() : lockEveryBuffer(buffers);
+                cycle.add(side, taken);
+                (side == kLibrary ? library : platform).push_back(taken * perTexture);
+                if (side == kLibrary) state.SetIterationTime(taken);
+            }
+            ++iteration;
+            if (cycle.ended()) ratios.push_back(cycle.sum(kLibrary) / cycle.sum(kPlatform));
+        }
+        state.counters["ratio"] = median(ratios);
+        state.counters["library_ns"] = median(library);
+        state.counters["platform_ns"] = median(platform);
+    }
+
     static inline std::vector<int> textures_;  // in creation order
     static inline std::vector<int> counts_;
     static inline Prepare prepare_ = nullptr;
+    static inline BufferOf bufferOf_ = nullptr;
 };
 
 }  // namespace bench

@@ -49,6 +49,10 @@ bool quietForLookup(benchmark::State&) {
     return true;
 }
 
+android::GraphicBuffer* bufferOf(int texture) {
+    return static_cast<android::GraphicBuffer*>(host::textureBuffer(static_cast<GLuint>(texture)));
+}
+
 struct Shape {
     int width;
     int height;
@@ -295,7 +299,7 @@ void registerAll(bool smoke) {
         b->Unit(benchmark::kNanosecond);
         bench::repeat(b, smoke);
     }
-    bench::LookupRows::registerRows({1, 10, 100, 1000, 10000}, quietForLookup, smoke);
+    bench::LookupRows::registerRows({10, 1000, 10000}, quietForLookup, bufferOf, smoke);
 }
 
 void printSkipped(const std::string& label, const bench::Result& r) {
@@ -360,9 +364,8 @@ void printPageProtection(const bench::Results& results) {
 }
 
 void printLookup(const bench::Results& results) {
-    printf("\nlookup, require + release: linear in live textures, as designed (the registry is a list,\n"
-           "walked from the first-created; require and release each walk it)\n");
-    bench::LookupRows::print(results, true);
+    printf("\nlookup: require and release find a texture by its name, at any number of live textures\n");
+    bench::LookupRows::print(results);
 }
 
 void printRatios(const bench::Results& results) {

@@ -10,8 +10,7 @@
 #include <iterator>
 #include <list>
 #include <new>
-#include <unordered_map>
-#include <utility>
+#include <vector>
 
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
@@ -51,49 +50,100 @@ namespace {
 using Registry = std::list<_Lumivar*>;
 Registry textureList;
 
-// Every node of textureList under its record's name, so that finding a record
-// costs the same at any number of textures. A name has one record unless a
-// caller freed a texture's GL name behind the library's back and GL handed it
-// out again; then the oldest record carrying it is the one found, as a walk of
-// textureList from its front would find it.
-struct IndexEntry {
-    uint64_t appended;  // order of appending, which is textureList's order
-    Registry::iterator node;
+// Every registered record by its name, so that finding one costs the same at
+// any number of textures: a table of slots, open addressing with linear
+// probing, never more than half full. A name has one record unless a caller
+// freed a texture's GL name behind the library's back and GL handed it out
+// again. The records carrying one name lie along its probe sequence in
+// creation order, so the first found is the oldest, as a walk of textureList
+// from its front would find: an insertion takes the first free slot past the
+// older ones, a removal shifts the slots behind it back without reordering
+// them, and growth places every record again in creation order.
+struct IndexSlot {
+    int32_t texId;
+    _Lumivar* record = nullptr;  // null: a free slot
+    Registry::iterator node;     // the record's node in textureList
 };
-using Index = std::unordered_multimap<int32_t, IndexEntry>;
-Index textureIndex;
-uint64_t appendCount = 0;
+std::vector<IndexSlot> textureIndex;  // 2^indexBits slots, or none
+unsigned indexBits = 0;
 
-// The index entry of the oldest record carrying the name, or end().
-Index::iterator findEntry(int texId) {
-    const std::pair<Index::iterator, Index::iterator> carriers = textureIndex.equal_range(texId);
-    return std::min_element(carriers.first, carriers.second,
-                            [](const Index::value_type& a, const Index::value_type& b) {
-                                return a.second.appended < b.second.appended;
-                            });
+constexpr size_t kFewestSlots = 16;
+constexpr size_t kNotFound = SIZE_MAX;
+
+size_t nextSlot(size_t slot) { return (slot + 1) & (textureIndex.size() - 1); }
+
+// GL hands out names counting up: consecutive names take consecutive slots,
+// so a caller going through its textures in order goes through the table in
+// order. Above the table's size, the name's high part moves it by a hash of
+// that part (Fibonacci hashing), so that names a power of two apart do not
+// pile up on one slot.
+size_t homeSlot(int32_t texId) {
+    const uint32_t name = static_cast<uint32_t>(texId);
+    const uint32_t shift = (name >> indexBits) * 2654435769u >> (32 - indexBits);
+    return (name + shift) & (textureIndex.size() - 1);
 }
 
-_Lumivar* recordOf(Index::iterator entry) { return *entry->second.node; }
+// The slot of the oldest record carrying the name, or kNotFound.
+size_t findSlot(int texId) {
+    if (textureIndex.empty()) return kNotFound;
+    for (size_t slot = homeSlot(texId); textureIndex[slot].record != nullptr; slot = nextSlot(slot))
+        if (textureIndex[slot].texId == texId) return slot;
+    return kNotFound;
+}
 
-// A node of each, or neither.
+void placeInIndex(Registry::iterator node) {
+    size_t slot = homeSlot((*node)->texId);
+    while (textureIndex[slot].record != nullptr) slot = nextSlot(slot);
+    textureIndex[slot] = IndexSlot{(*node)->texId, *node, node};
+}
+
+// Room for one more record, the table staying at most half full.
+bool makeRoomInIndex() {
+    if (2 * (textureList.size() + 1) <= textureIndex.size()) return true;
+    if (textureIndex.size() > textureIndex.max_size() / 2) return false;
+    try {
+        std::vector<IndexSlot> grown(std::max(kFewestSlots, 2 * textureIndex.size()));
+        textureIndex.swap(grown);
+        indexBits = 0;
+        while ((size_t{1} << indexBits) < textureIndex.size()) ++indexBits;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    for (Registry::iterator node = textureList.begin(); node != textureList.end(); ++node) placeInIndex(node);
+    return true;
+}
+
+// Each slot behind the hole, up to the next free one, moves into the hole if
+// its probe sequence passes there; the last hole is freed.
+void removeFromIndex(size_t hole) {
+    const size_t mask = textureIndex.size() - 1;
+    for (size_t slot = nextSlot(hole); textureIndex[slot].record != nullptr; slot = nextSlot(slot)) {
+        const size_t fromHome = (slot - homeSlot(textureIndex[slot].texId)) & mask;
+        if (fromHome >= ((slot - hole) & mask)) {
+            textureIndex[hole] = textureIndex[slot];
+            hole = slot;
+        }
+    }
+    textureIndex[hole] = IndexSlot{};
+}
+
+// In the index and in textureList, or in neither.
 bool appendToRegistry(_Lumivar* record) {
+    if (!makeRoomInIndex()) return false;
     try {
         textureList.push_back(record);
     } catch (const std::bad_alloc&) {
         return false;
     }
-    try {
-        textureIndex.emplace(record->texId, IndexEntry{appendCount++, std::prev(textureList.end())});
-        return true;
-    } catch (const std::bad_alloc&) {
-        textureList.pop_back();
-        return false;
-    }
+    placeInIndex(std::prev(textureList.end()));
+    return true;
 }
 
-void removeFromRegistry(Index::iterator entry) {
-    textureList.erase(entry->second.node);
-    textureIndex.erase(entry);
+_Lumivar* recordIn(size_t slot) { return textureIndex[slot].record; }
+
+void removeFromRegistry(size_t slot) {
+    textureList.erase(textureIndex[slot].node);
+    removeFromIndex(slot);
 }
 
 // ---------------------------------------------------------------------------
@@ -230,8 +280,8 @@ void* pixelsForCaller(const _Lumivar& record) {
 }
 
 _Lumivar* findForAccess(int texId) {
-    const Index::iterator found = findEntry(texId);
-    if (found != textureIndex.end()) return recordOf(found);
+    const size_t found = findSlot(texId);
+    if (found != kNotFound) return recordIn(found);
     __android_log_print(ANDROID_LOG_ERROR, nullptr, "Invalid texture id:%d\n", texId);
     return nullptr;
 }
@@ -291,9 +341,9 @@ extern "C" int releaseBufferByTexId(int texId) {
 // ---------------------------------------------------------------------------
 
 extern "C" int deleteLumivar(int texId) {
-    const Index::iterator found = findEntry(texId);
-    if (found == textureIndex.end()) return 1;
-    destroyRecord(recordOf(found));
+    const size_t found = findSlot(texId);
+    if (found == kNotFound) return 1;
+    destroyRecord(recordIn(found));
     removeFromRegistry(found);
     return 1;
 }

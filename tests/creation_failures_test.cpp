@@ -70,9 +70,6 @@ const Failure kFailures[] = {
      false},
     {"RegistryNodeCannotBeAllocated", [] { heap::failNextNewFrom("libLumivar.so"); }, 30, 2, GL_RGB,
      LUMIVAR_OUT_OF_MEMORY, ANDROID_LOG_DEBUG, "Record allocation failed.\n", kTeardownWithTexture, true},
-    // The list's node was taken; it must go again, or a later walk meets a freed record.
-    {"IndexNodeCannotBeAllocated", [] { heap::failNextNewFrom("libLumivar.so", 1); }, 30, 2, GL_RGB,
-     LUMIVAR_OUT_OF_MEMORY, ANDROID_LOG_DEBUG, "Record allocation failed.\n", kTeardownWithTexture, true},
 };
 
 // On the NDK's AHardwareBuffer the platform builds the GraphicBuffer object,
@@ -126,6 +123,34 @@ TEST_P(CreationFailureTest, ReturnsItsCodeLogsItsLineAndLeavesNothingBehind) {
     EXPECT_EQ(releaseBufferByTexId(2), 0) << "no record for the name it would have had";
     EXPECT_NE(requireBufferByTexId(witness), nullptr) << "the registry still holds the older texture";
     releaseBufferByTexId(witness);
+}
+
+// The registry's index grows as textures are created, into a table far
+// larger than a list node; a creation whose growth cannot be allocated fails
+// alone, and every texture before it is still found.
+TEST_F(PlatformTest, CreationWhoseIndexCannotGrowFailsAndLeavesEveryTextureFound) {
+    if (!heap::controlled()) GTEST_SKIP() << "AddressSanitizer or valgrind owns the heap; this program cannot make it fail";
+    constexpr size_t kLargerThanAListNode = 64;
+    heap::failNextNewFrom("libLumivar.so", kLargerThanAListNode);
+    std::vector<int> names;
+    int result = 0;
+    for (int attempt = 0; attempt < 100 && result >= 0; ++attempt) {
+        host::clearLogs();
+        result = create(4 + attempt % 8, 2, GL_RGBA);
+        if (result > 0) names.push_back(result);
+    }
+    ASSERT_EQ(result, LUMIVAR_OUT_OF_MEMORY) << "the index grew within 100 textures";
+    expectOneLogLine(ANDROID_LOG_DEBUG, "Record allocation failed.\n");
+    const long registryBlocks = heap::liveNewBlocksFromLibrary();
+    EXPECT_EQ(host::counts().liveBuffers, static_cast<int>(names.size())) << "the failed texture's buffer is gone";
+
+    names.push_back(create(4, 2, GL_RGBA));  // the growth now succeeds
+    ASSERT_GT(names.back(), 0);
+    EXPECT_GT(heap::liveNewBlocksFromLibrary(), registryBlocks);
+    for (int name : names) {
+        EXPECT_NE(requireBufferByTexId(name), nullptr) << "name " << name;
+        EXPECT_EQ(releaseBufferByTexId(name), 1) << "name " << name;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryFailure, CreationFailureTest, ::testing::ValuesIn(kFailures),

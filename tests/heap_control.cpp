@@ -32,7 +32,7 @@ bool gFailNothrowNew = false;
 size_t gFailNothrowNewOf = 0;  // 0: no size is singled out
 bool gFailMalloc = false;
 const char* gFailNewFrom = nullptr;
-int gNewsBeforeFailing = 0;  // calls from gFailNewFrom that succeed first
+size_t gFailNewOfAtLeast = 0;
 
 // The bookkeeping; unused where AddressSanitizer owns the heap.
 [[maybe_unused]] void watch(void* address, size_t size, Kind kind) {
@@ -104,7 +104,7 @@ bool calledFrom(const void* returnAddress, const char* library) {
 }
 
 void* allocate(size_t size, const void* returnAddress) {
-    if (gFailNewFrom != nullptr && calledFrom(returnAddress, gFailNewFrom) && gNewsBeforeFailing-- == 0) {
+    if (gFailNewFrom != nullptr && size >= gFailNewOfAtLeast && calledFrom(returnAddress, gFailNewFrom)) {
         gFailNewFrom = nullptr;
         throw std::bad_alloc();
     }
@@ -158,9 +158,9 @@ void resetCalls() { gMallocCalls = 0; }
 void failNextNothrowNew() { gFailNothrowNew = true; }
 void failNextNothrowNewOf(size_t size) { gFailNothrowNewOf = size; }
 void failNextMalloc() { gFailMalloc = true; }
-void failNextNewFrom(const char* library, int succeedingFirst) {
+void failNextNewFrom(const char* library, size_t atLeast) {
     gFailNewFrom = library;
-    gNewsBeforeFailing = succeedingFirst;
+    gFailNewOfAtLeast = atLeast;
 }
 
 }  // namespace heap

@@ -8,7 +8,7 @@
 // GraphicBuffer, that object; under AHardwareBuffer the host platform builds
 // it with ordinary new) and the only code that calls malloc directly while a
 // library call runs (its packed copy); its ordinary operator new takes the
-// registry's nodes: one in the list, then one in the index.
+// registry's list nodes and, when it grows, the index's table.
 #ifndef LUMIVAR_TESTS_HEAP_CONTROL_H
 #define LUMIVAR_TESTS_HEAP_CONTROL_H
 
@@ -33,12 +33,12 @@ void resetCalls();
 
 // The next allocation of that kind fails, once: nothrow new (of any size, or
 // of exactly this many bytes) and malloc return null; operator new called from
-// code in the named shared object throws std::bad_alloc, after letting that
-// many of its calls from there succeed first.
+// code in the named shared object (of at least that many bytes) throws
+// std::bad_alloc.
 void failNextNothrowNew();
 void failNextNothrowNewOf(size_t size);
 void failNextMalloc();
-void failNextNewFrom(const char* library, int succeedingFirst = 0);
+void failNextNewFrom(const char* library, size_t atLeast = 0);
 
 }  // namespace heap
 

@@ -35,6 +35,9 @@ TEST_F(PlatformTest, OldestOfSeveralRecordsWithTheSameNameIsFoundUsedAndDeletedF
         glDeleteTextures(1, &freed);
         ASSERT_EQ(create(20 + buffer, 4, GL_RGBA), name);  // buffer #buffer
     }
+    // More textures than any other test here keeps alive, so that the index
+    // grows while the records share the name.
+    for (int other = 0; other < 100; ++other) ASSERT_GT(create(4, 1, GL_RGBA), 0);
 
     for (int oldest = 1; oldest <= kRecords; ++oldest) {
         EXPECT_EQ(bufferLockedByRequire(name, kRecords), oldest) << "require finds the oldest record left";
@@ -96,9 +99,17 @@ class DeletionOrderTest : public PlatformTest, public ::testing::WithParamInterf
 // After each deletion every texture left is found as its own record (its own
 // buffer is locked and unlocked), and every deleted name is unknown, in
 // require, release and delete alike; a name created afterwards is found too.
+// The caller keeps textures of its own between the library's, so the names
+// lie 16 apart and some share a place in the library's index.
 TEST_P(DeletionOrderTest, TexturesLeftAreFoundAndDeletedNamesAreUnknownAfterEachDeletion) {
+    constexpr int kCallersOwn = 15;
+    std::vector<GLuint> callersOwn(kTextures * kCallersOwn);
     std::vector<int> names;
-    for (int i = 0; i < kTextures; ++i) names.push_back(create(8 + i, 2, i % 2 == 0 ? GL_RGBA : GL_RGB));
+    for (int i = 0; i < kTextures; ++i) {
+        glGenTextures(kCallersOwn, &callersOwn[static_cast<size_t>(i * kCallersOwn)]);
+        names.push_back(create(8 + i, 2, i % 2 == 0 ? GL_RGBA : GL_RGB));
+    }
+    ASSERT_EQ(names[1] - names[0], kCallersOwn + 1);
     std::vector<bool> deleted(kTextures, false);
 
     for (int victim : GetParam().order()) {
@@ -120,7 +131,8 @@ TEST_P(DeletionOrderTest, TexturesLeftAreFoundAndDeletedNamesAreUnknownAfterEach
     }
     const host::Counts c = host::counts();
     EXPECT_EQ(c.liveBuffers, 0);
-    EXPECT_EQ(c.liveTextures, 0);
+    EXPECT_EQ(c.liveTextures, kTextures * kCallersOwn);
+    glDeleteTextures(static_cast<GLsizei>(callersOwn.size()), callersOwn.data());
 
     host::clearTrace();
     EXPECT_EQ(deleteLumivar(names[0]), 1);

@@ -19,6 +19,7 @@
 #include <GLES2/gl2ext.h>
 
 #include "between_pieces.h"
+#include "mesa.h"
 #include "nativewindow_pieces.h"
 
 namespace {
@@ -63,6 +64,13 @@ struct NativeImage {
 
 std::map<EGLImageKHR, NativeImage>& nativeImages() {
     static std::map<EGLImageKHR, NativeImage> images;
+    return images;
+}
+
+// The image each texture's storage was last attached from, for the benchmarks'
+// textureBuffer(); an entry outlives its texture and its image.
+std::map<GLuint, EGLImageKHR>& imagesOfTextures() {
+    static std::map<GLuint, EGLImageKHR> images;
     return images;
 }
 
@@ -150,6 +158,17 @@ extern "C" EGLBoolean eglDestroyImageKHR(EGLDisplay dpy, EGLImageKHR image) {
 extern "C" void glEGLImageTargetTexture2DOES(GLenum target, GLeglImageOES image) {
     const Mesa& mesa = mesaEntryPoints();
     if (mesa.imageTargetTexture != nullptr) mesa.imageTargetTexture(target, image);
+    if (target != GL_TEXTURE_2D || nativeImages().count(image) == 0) return;
+    GLint texture = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &texture);
+    imagesOfTextures()[static_cast<GLuint>(texture)] = image;
+}
+
+ANativeWindowBuffer* mesa::textureBuffer(unsigned int texture) {
+    const auto image = imagesOfTextures().find(texture);
+    if (image == imagesOfTextures().end()) return nullptr;
+    const auto found = nativeImages().find(image->second);
+    return found == nativeImages().end() ? nullptr : found->second.buffer;
 }
 
 // As Android's EGL answers it: the native buffer the AHardwareBuffer is,

@@ -3,6 +3,8 @@
 #ifndef LUMIVAR_PLATFORM_MESA_H
 #define LUMIVAR_PLATFORM_MESA_H
 
+struct ANativeWindowBuffer;
+
 namespace mesa {
 
 struct Counts {
@@ -23,6 +25,12 @@ void setPageProtection(bool on);
 // Which widths it pads depends on the machine (on x86-64 100 becomes 112,
 // on 32-bit ARM 100 stays and 50 becomes 52).
 int driverStride(int width, int height);
+
+// The native buffer behind a texture whose storage was attached from a
+// native-buffer image, while that image lives; null otherwise. Each native
+// buffer here is the GraphicBuffer itself, so a benchmark may lock the
+// buffer the library made for a texture directly.
+ANativeWindowBuffer* textureBuffer(unsigned int texture);
 
 }  // namespace mesa
 
