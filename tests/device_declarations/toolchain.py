@@ -118,7 +118,8 @@ def unknown_warning_options(list_path, options):
         # -Wframe-larger-than=N: the group is named with its '='.
         if "=" in group and (group.split("=")[0] + "=") in known:
             continue
-        unknown.append(option)
+        if option not in unknown:
+            unknown.append(option)
     return unknown
 
 
@@ -141,9 +142,10 @@ def blank_comments_and_literals(text):
 def our_files(tree, folders, sources):
     """The sources, and each header of the tree (outside platform/, the host's stand-ins, and
     build/) that they include, by a quoted include next to the includer or through FOLDERS."""
-    tree = os.path.realpath(tree)
+    # Paths as written, links not followed: a table row's tree copy links what it does not edit.
+    tree = os.path.abspath(tree)
     excluded = [os.path.join(tree, name) + os.sep for name in ("platform", "build")]
-    found, pending = [], [os.path.realpath(s) for s in sources]
+    found, pending = [], [os.path.abspath(s) for s in sources]
     while pending:
         path = pending.pop(0)
         if path in found:
@@ -152,7 +154,7 @@ def our_files(tree, folders, sources):
         for quote, name in re.findall(r'^\s*#\s*include\s*([<"])([^">]+)[">]', open(path).read(), re.M):
             places = ([os.path.dirname(path)] if quote == '"' else []) + folders
             for place in places:
-                candidate = os.path.realpath(os.path.join(place, name))
+                candidate = os.path.normpath(os.path.join(place, name))
                 if os.path.isfile(candidate):
                     if candidate.startswith(tree + os.sep) and not any(candidate.startswith(e) for e in excluded):
                         pending.append(candidate)
