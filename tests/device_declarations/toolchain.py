@@ -3,8 +3,9 @@
 Android 8.1's clang (clang-4053586) and its GoogleTest.
 
   bp-warning-options ANDROID_BP          every -W option of every module
-  bp-sources ANDROID_BP                  "MODULE-TYPE MODULE PATH" for each srcs entry of every
-                                         module, PATH relative to the file's folder
+  bp-sources ANDROID_BP                  "GTEST MODULE PATH" for each srcs entry of every module,
+                                         GTEST "gtest" where soong links GoogleTest into it (else
+                                         "-"), PATH relative to the file's folder
   bp-include-dirs ANDROID_BP             every local_include_dirs and export_include_dirs entry
   unknown-warning-options LIST OPTION... each option that clang 5.0 does not know
   unknown-attributes LIST TREE FOLDERS -- SOURCE...
@@ -20,7 +21,6 @@ Android 8.1's clang (clang-4053586) and its GoogleTest.
                                          each GoogleTest name a preprocessed view uses that
                                          API 27's GoogleTest lacks, with its line
 """
-import json
 import os
 import re
 import sys
@@ -73,11 +73,17 @@ def bp_warning_options(path):
             if s.startswith("-W") and not re.match(r"-W[alp],", s)]
 
 
+def links_googletest(module_type, body):
+    """Soong links GoogleTest into every cc_test unless it says gtest: false."""
+    return module_type.startswith("cc_test") and not re.search(r"^\s*gtest\s*:\s*false", body, re.M)
+
+
 def bp_sources(path):
     lines = []
     for module_type, body in bp_modules(path):
+        gtest = "gtest" if links_googletest(module_type, body) else "-"
         for source in bp_property_lists(body, "srcs"):
-            lines.append("%s %s %s" % (module_type, bp_module_name(body), source))
+            lines.append("%s %s %s" % (gtest, bp_module_name(body), source))
     return lines
 
 
@@ -321,14 +327,9 @@ def testing_names(nodes, scope, found, access="public"):
 
 
 def googletest_names(ast_path, headers):
-    """The dump (-ast-dump-filter=testing) is one JSON document per matching declaration."""
-    names, text, at, decoder = set(), open(ast_path).read(), 0, json.JSONDecoder()
-    while True:
-        while at < len(text) and text[at].isspace():
-            at += 1
-        if at == len(text):
-            break
-        document, at = decoder.raw_decode(text, at)
+    """The AST is gtest.h's, dumped with -ast-dump-filter=testing."""
+    names = set()
+    for document in platform_lists.json_documents(ast_path):
         testing_names([document], None, names)
     for header in headers:
         for name in re.findall(r"^\s*#\s*define\s+(\w+)", open(header).read(), re.M):
@@ -382,13 +383,10 @@ def googletest_missing(list_path, names_path, views):
                     lines.append("%s:%d\t%s" % (where, number, qualified))
             for identifier in re.findall(r"\b\w+\b", re.sub(r"(?:::\s*)?\btesting(?:\s*::\s*\w+)+", " ", text)):
                 if identifier in newer:
-                    lines.append("%s:%d\t%s (%s)" % (where, number, identifier, newer[identifier]))
+                    named = identifier if newer[identifier] == identifier else "%s (%s)" % (identifier, newer[identifier])
+                    lines.append("%s:%d\t%s" % (where, number, named))
             number += 1
     return sorted(set(lines), key=lines.index)
-
-
-def print_lines(lines):
-    sys.stdout.write("".join(line + "\n" for line in lines))
 
 
 def split_at_dashes(args):
@@ -396,33 +394,20 @@ def split_at_dashes(args):
     return args[:index], args[index + 1:]
 
 
-def main(argv):
-    if len(argv) < 2:
-        fail(__doc__)
-    command, args = argv[1], argv[2:]
-    if command == "bp-warning-options":
-        print_lines(bp_warning_options(*args))
-    elif command == "bp-sources":
-        print_lines(bp_sources(*args))
-    elif command == "bp-include-dirs":
-        print_lines(bp_include_dirs(*args))
-    elif command == "unknown-warning-options":
-        print_lines(unknown_warning_options(args[0], args[1:]))
-    elif command == "unknown-attributes":
-        head, sources = split_at_dashes(args)
-        print_lines(unknown_attributes(head[0], head[1], head[2:], sources))
-    elif command == "our-files":
-        head, sources = split_at_dashes(args)
-        print_lines(our_files(head[0], head[1:], sources))
-    elif command == "googletest-names":
-        print_lines(googletest_names(args[0], args[1:]))
-    elif command == "api27-googletest-view":
-        api27_googletest_view(*args)
-    elif command == "googletest-missing":
-        print_lines(googletest_missing(args[0], args[1], args[2:]))
-    else:
-        fail("unknown command " + command)
+COMMANDS = {
+    "bp-warning-options": lambda args: bp_warning_options(*args),
+    "bp-sources": lambda args: bp_sources(*args),
+    "bp-include-dirs": lambda args: bp_include_dirs(*args),
+    "unknown-warning-options": lambda args: unknown_warning_options(args[0], args[1:]),
+    "unknown-attributes": lambda args: unknown_attributes(args[0], args[1], *split_at_dashes(args[2:])),
+    "our-files": lambda args: our_files(args[0], *split_at_dashes(args[1:])),
+    "googletest-names": lambda args: googletest_names(args[0], args[1:]),
+    "api27-googletest-view": lambda args: api27_googletest_view(*args) or [],
+    "googletest-missing": lambda args: googletest_missing(args[0], args[1], args[2:]),
+}
 
 
 if __name__ == "__main__":
-    main(sys.argv)
+    if len(sys.argv) < 2 or sys.argv[1] not in COMMANDS:
+        fail(__doc__)
+    platform_lists.print_lines(COMMANDS[sys.argv[1]](sys.argv[2:]))

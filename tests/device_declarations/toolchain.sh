@@ -26,7 +26,7 @@ check_warning_options() {
 # -Werror makes an error, and without -Werror the attribute is gone.
 #   check_attributes ROW INCLUDE-FOLDER... -- SOURCE...
 check_attributes() {
-  local row="$1" unknown written where why; shift
+  local row="$1" unknown line written where why; shift
   mapfile -t unknown < <("${toolchain[@]}" unknown-attributes "$api27/clang5-attributes.txt" "$tree" "$@")
   if [ ${#unknown[@]} -ne 0 ]; then
     for line in "${unknown[@]}"; do
@@ -55,21 +55,18 @@ googletest_names() {
   "${toolchain[@]}" googletest-names "$out.json" "$gtest"/*.h "$gtest/internal/gtest-port.h" >"$out"
 }
 
-# Each module built against GoogleTest (a cc_test, or a module whose files
-# include one of its headers): what its files use of GoogleTest, read as
+# Each module built against GoogleTest (a cc_test, unless gtest: false, or a
+# module whose files include one of its headers): what its files use of GoogleTest, read as
 # API 27 compiles them (a guard such as `#ifndef INSTANTIATE_TEST_SUITE_P`
 # taken, as it is there), must be on api27/googletest-api27.txt.
 #   check_googletest_names ANDROID_BP INCLUDE-FOLDER...
 check_googletest_names() {
-  local android_bp="$1" type module source file where missing=() views=() checked=(); shift
+  local android_bp="$1" gtest module source file files line where missing=() views=() checked=(); shift
   local work="$work/googletest"
   mkdir -p "$work"
-  while read -r type module source; do
+  while read -r gtest module source; do
     mapfile -t files < <(our_files "$@" -- "$tree/$source")
-    case "$type" in
-      cc_test*) ;;
-      *) grep -qE '^\s*#\s*include\s*[<"]gtest/' "${files[@]}" || continue ;;
-    esac
+    [ "$gtest" = gtest ] || grep -qE '^\s*#\s*include\s*[<"]gtest/' "${files[@]}" || continue
     for file in "${files[@]}"; do
       views+=("$work/${#views[@]}.i")
       "${toolchain[@]}" api27-googletest-view "$api27/googletest-api27.txt" "$file" "$work/view.cpp"
