@@ -36,10 +36,13 @@ make_work_folder() {
 }
 
 # Bionic is not packaged: glibc's armhf headers through a view of exactly the
-# names API 27's bionic has (api27/bionic-headers.txt) that glibc has too.
+# names API 27's bionic has (api27/bionic-headers.txt) that glibc has too. A
+# name only bionic has is in the view where the tree has our own declarations
+# of it, at bionic's path under platform/bionic/libc/include.
 # Beside them, whole: glibc's own internals, which its headers include, and
 # the kernel's headers, which bionic keeps outside its include folder.
 glibc_internals=(bits gnu features-time64.h stdc-predef.h)
+bionic_declarations="$tree/platform/bionic/libc/include"
 kernel_headers=(asm asm-generic linux)
 make_libc_view() {
   local view="$work/libc" name header
@@ -51,9 +54,11 @@ make_libc_view() {
   for header in "$glibc"/gnu/*; do ln -s "$header" "$view/gnu/"; done
   : >"$view/gnu/stubs-soft.h"
   while read -r name; do
-    [ -e "$view/$name" ] || [ ! -e "$glibc/$name" ] && continue
+    [ -e "$view/$name" ] && continue
+    for header in "$glibc/$name" "$bionic_declarations/$name" ""; do [ -e "$header" ] && break; done
+    [ -n "$header" ] || continue
     mkdir -p "$view/$(dirname "$name")"
-    ln -s "$glibc/$name" "$view/$name"
+    ln -s "$header" "$view/$name"
   done <"$api27/bionic-headers.txt"
 }
 
@@ -87,8 +92,11 @@ check_headers_come_from_the_platform() {
     for prefix in "${allowed[@]}"; do
       case "$resolved" in "$prefix"*) ok=yes; break ;; esac
     done
-    [ "$ok" = yes ] ||
-      fail "$row: $(basename "$source_file") includes $header, which is not in $whose include folders"
+    [ "$ok" = yes ] && continue
+    # A header no folder has is listed as the include names it.
+    grep -qxF -- "$header" "$api27/bionic-headers.txt" &&
+      fail "$row: $(basename "$source_file") includes $header, which API 27's bionic has (api27/bionic-headers.txt) and glibc lacks: the check has no declarations of it, so it cannot judge the code that uses it. To let it, write its declarations from API 27's bionic at $header under platform/bionic/libc/include, where the C library view takes a header glibc lacks"
+    fail "$row: $(basename "$source_file") includes $header, which is not in $whose include folders"
   done < <(paste "$work/$row.headers" <(xargs -d '\n' realpath -m -s <"$work/$row.headers"))
 }
 

@@ -143,18 +143,23 @@ def has_body(node):
     return any(child.get("kind") == "CompoundStmt" for child in node.get("inner", []))
 
 
-def header_symbols(ast_path, folders):
-    """The dump is one JSON document per declaration the filter matched. A
-    function counts when its headers declare it and define it nowhere, not
-    inline, not deleted or defaulted, not pure."""
-    text, functions, at = open(ast_path).read(), [], 0
-    decoder = json.JSONDecoder()
+def json_documents(path):
+    """A clang dump with -ast-dump-filter: one JSON document per declaration the filter matched."""
+    text, at, decoder = open(path).read(), 0, json.JSONDecoder()
     while True:
         while at < len(text) and text[at].isspace():
             at += 1
         if at == len(text):
-            break
+            return
         document, at = decoder.raw_decode(text, at)
+        yield document
+
+
+def header_symbols(ast_path, folders):
+    """A function counts when its headers declare it and define it nowhere,
+    not inline, not deleted or defaulted, not pure."""
+    functions = []
+    for document in json_documents(ast_path):
         walk_declarations(document, {"file": None}, False, functions)
     defined = {name for name, _, node in functions if has_body(node) or node.get("inline")}
     found = set()

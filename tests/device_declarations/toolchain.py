@@ -1,0 +1,413 @@
+#!/usr/bin/python3
+"""What the device check reads of our sources against API 27's toolchain:
+Android 8.1's clang (clang-4053586) and its GoogleTest.
+
+  bp-warning-options ANDROID_BP          every -W option of every module
+  bp-sources ANDROID_BP                  "GTEST MODULE PATH" for each srcs entry of every module,
+                                         GTEST "gtest" where soong links GoogleTest into it (else
+                                         "-"), PATH relative to the file's folder
+  bp-include-dirs ANDROID_BP             every local_include_dirs and export_include_dirs entry
+  unknown-warning-options LIST OPTION... each option that clang 5.0 does not know
+  unknown-attributes LIST TREE FOLDERS -- SOURCE...
+                                         each attribute our code uses (the sources and the
+                                         headers of the tree they include, outside platform/)
+                                         that clang 5.0 does not know for arm and the language
+  our-files TREE FOLDERS -- SOURCE...    those sources and headers
+  googletest-names AST_JSON HEADER...    the public names of a GoogleTest: its macros (from
+                                         its headers) and its testing:: names (from the AST)
+  api27-googletest-view LIST SOURCE OUT  SOURCE without its includes, under API 27's
+                                         GoogleTest macros, each defined as itself
+  googletest-missing LIST NAMES PREPROCESSED...
+                                         each GoogleTest name a preprocessed view uses that
+                                         API 27's GoogleTest lacks, with its line
+"""
+import os
+import re
+import sys
+
+import platform_lists
+
+fail = platform_lists.fail
+
+
+def data_lines(path):
+    """A list's names: a comment line is '#' alone or '# ...'; '#warnings' is a name."""
+    for line in open(path):
+        line = line.rstrip("\n")
+        if line and line != "#" and not line.startswith("# "):
+            yield line
+
+
+# --- Android.bp: every module -----------------------------------------------
+
+
+def bp_modules(path):
+    """(type, body) of each top-level module; the body keeps its nested blocks."""
+    text, modules = platform_lists.bp_text(path), []
+    for start in re.finditer(r"^(\w+)\s*\{", text, re.M):
+        depth, at = 1, start.end()
+        while depth > 0 and at < len(text):
+            depth += {"{": 1, "}": -1}.get(text[at], 0)
+            at += 1
+        modules.append((start.group(1), text[start.end():at - 1]))
+    return modules
+
+
+def bp_property_lists(body, prop):
+    """The strings of each PROP list in a module, its nested blocks' too (arch: {arm: {...}})."""
+    found = []
+    for match in re.finditer(r"\b" + re.escape(prop) + r"\s*:\s*\[(.*?)\]", body, re.S):
+        found += platform_lists.bp_strings(match.group(1))
+    return found
+
+
+def bp_module_name(body):
+    match = re.search(r'^\s*name\s*:\s*"([^"]*)"', body, re.M)
+    return match.group(1) if match else "?"
+
+
+def bp_warning_options(path):
+    """-W options wherever a module gives flags (cflags, cppflags, conlyflags, clang_cflags...),
+    not the assembler's, linker's or preprocessor's (-Wa, -Wl, -Wp)."""
+    return [s for s in platform_lists.bp_strings(platform_lists.bp_text(path))
+            if s.startswith("-W") and not re.match(r"-W[alp],", s)]
+
+
+def links_googletest(module_type, body):
+    """Soong links GoogleTest into every cc_test unless it says gtest: false."""
+    return module_type.startswith("cc_test") and not re.search(r"^\s*gtest\s*:\s*false", body, re.M)
+
+
+def bp_sources(path):
+    lines = []
+    for module_type, body in bp_modules(path):
+        gtest = "gtest" if links_googletest(module_type, body) else "-"
+        for source in bp_property_lists(body, "srcs"):
+            lines.append("%s %s %s" % (gtest, bp_module_name(body), source))
+    return lines
+
+
+def bp_include_dirs(path):
+    folders = []
+    for _, body in bp_modules(path):
+        for prop in ("local_include_dirs", "export_include_dirs"):
+            folders += bp_property_lists(body, prop)
+    return folders
+
+
+# --- Warning options ----------------------------------------------------------
+
+# -W spellings that are no group: the list's header names them.
+NOT_GROUPS = ("", "error", "no-error", "everything", "no-everything", "system-headers",
+              "no-system-headers", "fatal-errors", "no-rewrite-macros")
+DRIVER_OPTIONS = re.compile(r"^(large-by-value-copy=\d+|larger-than=\d+|larger-than-\d+|format=0)$")
+
+
+def warning_group(option):
+    """The group an option names, or None for a -W spelling that is no group."""
+    name = option[len("-W"):]
+    if name in NOT_GROUPS or DRIVER_OPTIONS.match(name):
+        return None
+    for prefix in ("no-error=", "error=", "no-fatal-errors=", "fatal-errors=", "no-"):
+        if name.startswith(prefix):
+            return name[len(prefix):]
+    return name
+
+
+def unknown_warning_options(list_path, options):
+    known = set(data_lines(list_path))
+    unknown = []
+    for option in options:
+        group = warning_group(option)
+        if group is None or group in known:
+            continue
+        # -Wframe-larger-than=N: the group is named with its '='.
+        if "=" in group and (group.split("=")[0] + "=") in known:
+            continue
+        if option not in unknown:
+            unknown.append(option)
+    return unknown
+
+
+# --- Our files ----------------------------------------------------------------
+
+
+def blank_comments_and_literals(text):
+    """Comments and string and character literals as spaces, lines kept."""
+    out, at, n = [], 0, len(text)
+    pattern = re.compile(r'//[^\n]*|/\*.*?\*/|R"([^(\s]*)\(.*?\)\1"|"(?:\\.|[^"\\\n])*"|'
+                         r"(?<![\w'])'(?:\\.|[^'\\\n])+'", re.S)
+    for match in pattern.finditer(text):
+        out.append(text[at:match.start()])
+        out.append(re.sub(r"[^\n]", " ", match.group(0)))
+        at = match.end()
+    out.append(text[at:n])
+    return "".join(out)
+
+
+def our_files(tree, folders, sources):
+    """The sources, and each header of the tree (outside platform/, the host's stand-ins, and
+    build/) that they include, by a quoted include next to the includer or through FOLDERS."""
+    # Paths as written, links not followed: a table row's tree copy links what it does not edit.
+    tree = os.path.abspath(tree)
+    excluded = [os.path.join(tree, name) + os.sep for name in ("platform", "build")]
+    found, pending = [], [os.path.abspath(s) for s in sources]
+    while pending:
+        path = pending.pop(0)
+        if path in found:
+            continue
+        found.append(path)
+        for quote, name in re.findall(r'^\s*#\s*include\s*([<"])([^">]+)[">]', open(path).read(), re.M):
+            places = ([os.path.dirname(path)] if quote == '"' else []) + folders
+            for place in places:
+                candidate = os.path.normpath(os.path.join(place, name))
+                if os.path.isfile(candidate):
+                    if candidate.startswith(tree + os.sep) and not any(candidate.startswith(e) for e in excluded):
+                        pending.append(candidate)
+                    break
+    return found
+
+
+def language(source):
+    return "c" if source.endswith(".c") else "c++"
+
+
+# --- Attributes -----------------------------------------------------------------
+
+# clang5-attributes.txt's groups that armv7a-linux-androideabi has, by language.
+ARM_GROUPS = {
+    "c++": ("every target", "ARM only", "C++ only"),
+    "c": ("every target", "ARM only", "C only"),
+}
+
+
+def attribute_spellings(list_path):
+    """{spelling: group title} of the list, the title its '# ==' line (and '# --' under it)."""
+    spellings, group, title = {}, "", ""
+    for line in open(list_path):
+        line = line.rstrip("\n")
+        if line.startswith("# =="):
+            group = title = line[len("# == "):].split(": ")[0]
+        elif line.startswith("# --"):
+            title = "%s, %s" % (group, line[len("# -- "):])
+        elif line and not line.startswith("#"):
+            spellings[line] = title
+    return spellings
+
+
+def balanced(text, at, opening, closing):
+    """The end of the bracket that opens at text[at]."""
+    depth = 0
+    for index in range(at, len(text)):
+        if text[index] == opening:
+            depth += 1
+        elif text[index] == closing:
+            depth -= 1
+            if depth == 0:
+                return index
+    return len(text) - 1
+
+
+def top_level_items(text, separator):
+    items, depth, current = [], 0, ""
+    for char in text:
+        depth += {"(": 1, "[": 1, "{": 1, ")": -1, "]": -1, "}": -1}.get(char, 0)
+        if char == separator and depth == 0:
+            items.append(current)
+            current = ""
+        else:
+            current += char
+    return items + [current]
+
+
+def unwrap(name):
+    """GNU spellings may be written __name__."""
+    return name[2:-2] if len(name) > 4 and name.startswith("__") and name.endswith("__") else name
+
+
+def attributes_in(text):
+    """(offset, written as, spelling) of each attribute in the text."""
+    found = []
+    for match in re.finditer(r"\[\[", text):
+        end = text.find("]]", match.end())
+        if end < 0:
+            continue
+        body, scope = text[match.end():end], None
+        using = re.match(r"\s*using\s+(\w+)\s*:", body)
+        if using:
+            scope, body = using.group(1), body[using.end():]
+        for item in top_level_items(body, ","):
+            name = re.match(r"\s*(\w+)(?:\s*::\s*(\w+))?", item)
+            if not name:
+                continue
+            ns, attr = (name.group(1), name.group(2)) if name.group(2) else (scope, name.group(1))
+            if ns in ("gnu", "clang"):
+                attr = unwrap(attr)
+            spelled = "%s::%s" % (ns, attr) if ns else attr
+            found.append((match.start(), "[[%s]]" % spelled, "cxx11 " + spelled))
+    for match in re.finditer(r"\b__attribute(?:__)?\s*\(", text):
+        end = balanced(text, match.end() - 1, "(", ")")
+        inner = text[match.end():end].strip()
+        if inner.startswith("(") and inner.endswith(")"):
+            inner = inner[1:-1]
+        for item in top_level_items(inner, ","):
+            name = re.match(r"\s*(\w+)", item)
+            if name:
+                attr = unwrap(name.group(1))
+                found.append((match.start(), "__attribute__((%s))" % attr, "gnu " + attr))
+    for match in re.finditer(r"\b__declspec\s*\(", text):
+        end = balanced(text, match.end() - 1, "(", ")")
+        inner = re.sub(r"\([^()]*\)", " ", text[match.end():end])
+        for attr in re.findall(r"\w+", inner):
+            found.append((match.start(), "__declspec(%s)" % attr, "declspec " + attr))
+    return found
+
+
+def unknown_attributes(list_path, tree, folders, sources):
+    spellings, lines = attribute_spellings(list_path), []
+    for source in sources:
+        lang = language(source)
+        for path in our_files(tree, folders, [source]):
+            text = blank_comments_and_literals(open(path).read())
+            for offset, written, spelling in sorted(attributes_in(text)):
+                group = spellings.get(spelling)
+                if group is not None and group.startswith(ARM_GROUPS[lang]):
+                    continue
+                where = "%s:%d" % (os.path.relpath(path, tree), text.count("\n", 0, offset) + 1)
+                listed = ("the list has %s only under '%s'" % (spelling, group) if group is not None
+                          else "the list has no '%s'" % spelling)
+                lines.append("%s\t%s\t%s (%s)" % (written, where, lang, listed))
+    return sorted(set(lines), key=lines.index)
+
+
+# --- GoogleTest -----------------------------------------------------------------
+
+
+def api27_googletest(list_path):
+    """(macros, testing:: names, feature macros' values) of googletest-api27.txt."""
+    macros, names, values = set(), set(), {}
+    for line in open(list_path):
+        if line.startswith("# Android configuration") or (values and line.startswith("# GTEST_")):
+            values.update(re.findall(r"\b(GTEST_\w+) (\d+)\b", line))
+    for line in data_lines(list_path):
+        (names if line.startswith("testing::") else macros).add(line)
+    return macros, names, values
+
+
+DECLARATION_KINDS = ("CXXRecordDecl", "ClassTemplateDecl", "FunctionDecl", "FunctionTemplateDecl",
+                     "CXXMethodDecl", "TypedefDecl", "TypeAliasDecl", "TypeAliasTemplateDecl",
+                     "VarDecl", "FieldDecl", "EnumDecl", "EnumConstantDecl", "VarTemplateDecl")
+
+
+def testing_names(nodes, scope, found, access="public"):
+    """Public names of namespace testing, outside testing::internal, with their members. A
+    class's members take their access from the AccessSpecDecl before them."""
+    for node in nodes:
+        if not isinstance(node, dict) or node.get("isImplicit"):
+            continue
+        kind, name = node.get("kind"), node.get("name")
+        if kind == "AccessSpecDecl":
+            access = node.get("access", access)
+            continue
+        if access == "private":
+            continue
+        if kind == "NamespaceDecl":
+            if name in ("internal", "internal2") or (scope is None and name != "testing"):
+                continue
+            testing_names(node.get("inner", []), name if scope is None else scope + "::" + name, found)
+        elif scope is None:
+            continue
+        elif kind in ("ClassTemplateDecl", "LinkageSpecDecl"):
+            testing_names(node.get("inner", []), scope, found)
+        elif kind in DECLARATION_KINDS and name:
+            found.add(scope + "::" + name)
+            if kind == "CXXRecordDecl":
+                default = "private" if node.get("tagUsed") == "class" else "public"
+                testing_names(node.get("inner", []), scope + "::" + name, found, default)
+
+
+def googletest_names(ast_path, headers):
+    """The AST is gtest.h's, dumped with -ast-dump-filter=testing."""
+    names = set()
+    for document in platform_lists.json_documents(ast_path):
+        testing_names([document], None, names)
+    for header in headers:
+        for name in re.findall(r"^\s*#\s*define\s+(\w+)", open(header).read(), re.M):
+            if not name.endswith("_") and not name.endswith("_H"):
+                names.add(name)
+    return sorted(names)
+
+
+def api27_googletest_view(list_path, source, out):
+    """Under API 27's GoogleTest a guard such as #ifndef INSTANTIATE_TEST_SUITE_P is taken; each
+    API 27 macro defined as itself stays in the output to be read. The includes go: the view
+    holds only what the source itself writes."""
+    macros, _, values = api27_googletest(list_path)
+    lines = ["#define %s %s" % (name, values.get(name, name)) for name in sorted(macros)]
+    lines.append('#line 1 "%s"' % source)
+    for line in open(source).read().split("\n"):
+        lines.append("" if re.match(r"\s*#\s*(include|import)\b", line) else line)
+    open(out, "w").write("\n".join(lines))
+
+
+def distinctive(name):
+    """A macro, or a compound name (SetUpTestSuite, test_suite_name): a single word (Init, swap,
+    skipped) may as well be the test's own."""
+    return re.fullmatch(r"[A-Z][A-Z0-9_]*|[A-Za-z]\w*?([a-z0-9][A-Z]|_[a-z])\w*", name) is not None \
+        and not name.endswith("_")
+
+
+def googletest_missing(list_path, names_path, views):
+    """A name counts when it is a GoogleTest macro, a qualified testing:: name, or a member of a
+    testing:: class, of the GoogleTest the host has; it is missing when API 27's list lacks it."""
+    macros, names, _ = api27_googletest(list_path)
+    known = macros | names | {"testing"}
+    members = {name.split("::")[-1] for name in names}
+    newer = {}
+    for name in data_lines(names_path):
+        last = name.split("::")[-1]
+        if name not in known and last not in members and last not in macros and distinctive(last):
+            newer.setdefault(last, name)
+    lines = []
+    for view in views:
+        where, number = view, 0
+        for line in open(view).read().split("\n"):
+            marker = re.match(r'#\s*(\d+)\s+"([^"]*)"', line)
+            if marker:
+                number, where = int(marker.group(1)), marker.group(2)
+                continue
+            text = blank_comments_and_literals(line)
+            for match in re.finditer(r"(?:::\s*)?\btesting((?:\s*::\s*\w+)+)", text):
+                qualified = "testing" + re.sub(r"\s+", "", match.group(1))
+                if qualified not in known:
+                    lines.append("%s:%d\t%s" % (where, number, qualified))
+            for identifier in re.findall(r"\b\w+\b", re.sub(r"(?:::\s*)?\btesting(?:\s*::\s*\w+)+", " ", text)):
+                if identifier in newer:
+                    named = identifier if newer[identifier] == identifier else "%s (%s)" % (identifier, newer[identifier])
+                    lines.append("%s:%d\t%s" % (where, number, named))
+            number += 1
+    return sorted(set(lines), key=lines.index)
+
+
+def split_at_dashes(args):
+    index = args.index("--")
+    return args[:index], args[index + 1:]
+
+
+COMMANDS = {
+    "bp-warning-options": lambda args: bp_warning_options(*args),
+    "bp-sources": lambda args: bp_sources(*args),
+    "bp-include-dirs": lambda args: bp_include_dirs(*args),
+    "unknown-warning-options": lambda args: unknown_warning_options(args[0], args[1:]),
+    "unknown-attributes": lambda args: unknown_attributes(args[0], args[1], *split_at_dashes(args[2:])),
+    "our-files": lambda args: our_files(args[0], *split_at_dashes(args[1:])),
+    "googletest-names": lambda args: googletest_names(args[0], args[1:]),
+    "api27-googletest-view": lambda args: api27_googletest_view(*args) or [],
+    "googletest-missing": lambda args: googletest_missing(args[0], args[1], args[2:]),
+}
+
+
+if __name__ == "__main__":
+    if len(sys.argv) < 2 or sys.argv[1] not in COMMANDS:
+        fail(__doc__)
+    platform_lists.print_lines(COMMANDS[sys.argv[1]](sys.argv[2:]))

@@ -1,0 +1,89 @@
+# What our code asks of API 27's toolchain, held to what that toolchain has:
+# the warning options and attributes Android 8.1's clang (clang-4053586, a
+# clang 5.0 snapshot) knows, and the GoogleTest of API 27's
+# external/googletest. The check compiles with clang 14 and Debian's
+# GoogleTest, which know more: without these lists a later name passes here
+# and breaks the device build. Sourced by each check after common.sh; needs
+# `tree` (the folder our sources are in). docs/device-check.md says where
+# each list comes from.
+
+toolchain=(/usr/bin/python3 "$here/toolchain.py")
+clang5="API 27's clang 5.0 (clang-4053586)"
+
+# Under -Werror, clang 5.0 fails on a warning option it does not know.
+#   check_warning_options ROW WHOSE OPTION...
+check_warning_options() {
+  local row="$1" whose="$2" unknown; shift 2
+  mapfile -t unknown < <("${toolchain[@]}" unknown-warning-options "$api27/clang5-warning-options.txt" "$@")
+  [ ${#unknown[@]} -eq 0 ] ||
+    fail "$row: $whose flags have ${unknown[*]}, not one $clang5 knows (api27/clang5-warning-options.txt): under -Werror it fails on a warning option it does not know"
+  echo "$row: $whose $# warning options are all ones $clang5 knows"
+}
+
+# Each attribute of the sources and of the tree's own headers they include:
+# clang 5.0 warns "unknown attribute ... ignored" at one it does not know for
+# arm and the language (or a spelling only another target has), which
+# -Werror makes an error, and without -Werror the attribute is gone.
+#   check_attributes ROW INCLUDE-FOLDER... -- SOURCE...
+check_attributes() {
+  local row="$1" unknown line written where why; shift
+  mapfile -t unknown < <("${toolchain[@]}" unknown-attributes "$api27/clang5-attributes.txt" "$tree" "$@")
+  if [ ${#unknown[@]} -ne 0 ]; then
+    for line in "${unknown[@]}"; do
+      IFS=$'\t' read -r written where why <<<"$line"
+      echo "error: $row: $where uses the attribute $written, which $clang5 does not know for arm in $why" >&2
+    done
+    echo "api27/clang5-attributes.txt lists what it knows, by syntax and by where each spelling applies" >&2
+    exit 1
+  fi
+  echo "$row: the attributes of $(our_files "$@" | wc -l) of our files are all ones $clang5 knows for arm"
+}
+
+our_files() { "${toolchain[@]}" our-files "$tree" "$@"; }
+
+# GoogleTest as the host has it: its public macros and testing:: names, the
+# names a test could use that API 27's might lack.
+#   googletest_names OUT
+googletest_names() {
+  local out="$1" gtest="$gtest_include/gtest"
+  printf '#include <gtest/gtest.h>\n#include <gtest/gtest-spi.h>\n#include <gtest/gtest_prod.h>\n' >"$out.cpp"
+  make_api_level_header "$out.bionic"
+  "$clang" --target=armv7a-linux-androideabi27 -std=gnu++14 "${gtest_cflags[@]}" -nostdinc -nostdinc++ \
+    -I "$gtest_include" "${system_folders[@]}" -isystem "$out.bionic" "${bionic_macros[@]}" -fsyntax-only \
+    -Xclang -ast-dump=json -Xclang -ast-dump-filter=testing "$out.cpp" >"$out.json" ||
+    fail "googletest: $gtest_include/gtest/gtest.h does not compile for the names it declares"
+  "${toolchain[@]}" googletest-names "$out.json" "$gtest"/*.h "$gtest/internal/gtest-port.h" >"$out"
+}
+
+# Each module built against GoogleTest (a cc_test, unless gtest: false, or a
+# module whose files include one of its headers): what its files use of GoogleTest, read as
+# API 27 compiles them (a guard such as `#ifndef INSTANTIATE_TEST_SUITE_P`
+# taken, as it is there), must be on api27/googletest-api27.txt.
+#   check_googletest_names ANDROID_BP INCLUDE-FOLDER...
+check_googletest_names() {
+  local android_bp="$1" gtest module source file files line where missing=() views=() checked=(); shift
+  local work="$work/googletest"
+  mkdir -p "$work"
+  while read -r gtest module source; do
+    mapfile -t files < <(our_files "$@" -- "$tree/$source")
+    [ "$gtest" = gtest ] || grep -qE '^\s*#\s*include\s*[<"]gtest/' "${files[@]}" || continue
+    for file in "${files[@]}"; do
+      views+=("$work/${#views[@]}.i")
+      "${toolchain[@]}" api27-googletest-view "$api27/googletest-api27.txt" "$file" "$work/view.cpp"
+      "$clang" --target=armv7a-linux-androideabi27 -std=gnu++14 -nostdinc -nostdinc++ -w -E "$work/view.cpp" \
+        -o "${views[-1]}" || fail "googletest: $file cannot be preprocessed"
+    done
+    checked+=("$module")
+  done < <("${toolchain[@]}" bp-sources "$android_bp")
+  [ ${#checked[@]} -ne 0 ] || return 0
+  googletest_names "$work/names.txt"
+  mapfile -t missing < <("${toolchain[@]}" googletest-missing "$api27/googletest-api27.txt" "$work/names.txt" "${views[@]}")
+  if [ ${#missing[@]} -ne 0 ]; then
+    for line in "${missing[@]}"; do
+      where="${line%%$'\t'*}"
+      echo "error: googletest: ${where#"$tree/"} uses ${line#*$'\t'}, which API 27's GoogleTest lacks (api27/googletest-api27.txt)" >&2
+    done
+    exit 1
+  fi
+  echo "googletest: what the modules built against GoogleTest (${checked[*]}) use of it is all API 27's"
+}
