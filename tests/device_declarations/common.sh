@@ -197,7 +197,6 @@ check_own_code_does_not_throw() {
   while read -r section; do
     case "$section" in
       .rel.text._ZNSt${#namespace}$namespace* | .rel.text._ZNKSt${#namespace}$namespace*) ;;  # libc++'s, inline
-      .rel.text._ZSt[0-9]*__throw_*) ;;  # libc++'s throw helpers, inline in std itself (not versioned)
       *) fail "$row: $(basename "$source_file") throws, in $(echo "${section#.rel.text.}" | c++filt): the library's own code must not throw" ;;
     esac
   done < <("$readelf" -r "$object" |
