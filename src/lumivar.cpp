@@ -64,13 +64,14 @@ struct IndexSlot {
     _Lumivar* record = nullptr;  // null: a free slot
     Registry::iterator node;     // the record's node in textureList
 };
-std::vector<IndexSlot> textureIndex;  // 2^indexBits slots, or none
-unsigned indexBits = 0;
+std::vector<IndexSlot> textureIndex;  // 2^slotBits slots, or none
+unsigned slotBits = 0;
+size_t slotMask = 0;  // the number of slots less one
 
 constexpr size_t kFewestSlots = 16;
 constexpr size_t kNotFound = SIZE_MAX;
 
-size_t nextSlot(size_t slot) { return (slot + 1) & (textureIndex.size() - 1); }
+size_t nextSlot(size_t slot) { return (slot + 1) & slotMask; }
 
 // GL hands out names counting up: consecutive names take consecutive slots,
 // so a caller going through its textures in order goes through the table in
@@ -79,8 +80,9 @@ size_t nextSlot(size_t slot) { return (slot + 1) & (textureIndex.size() - 1); }
 // pile up on one slot.
 size_t homeSlot(int32_t texId) {
     const uint32_t name = static_cast<uint32_t>(texId);
-    const uint32_t shift = (name >> indexBits) * 2654435769u >> (32 - indexBits);
-    return (name + shift) & (textureIndex.size() - 1);
+    const uint32_t high = name >> slotBits;
+    if (high == 0) return name;
+    return (name + (high * 2654435769u >> (32 - slotBits))) & slotMask;
 }
 
 // The slot of the oldest record carrying the name, or kNotFound.
@@ -104,8 +106,9 @@ bool makeRoomInIndex() {
     try {
         std::vector<IndexSlot> grown(std::max(kFewestSlots, 2 * textureIndex.size()));
         textureIndex.swap(grown);
-        indexBits = 0;
-        while ((size_t{1} << indexBits) < textureIndex.size()) ++indexBits;
+        slotMask = textureIndex.size() - 1;
+        slotBits = 0;
+        while ((size_t{1} << slotBits) < textureIndex.size()) ++slotBits;
     } catch (const std::bad_alloc&) {
         return false;
     }
@@ -116,10 +119,9 @@ bool makeRoomInIndex() {
 // Each slot behind the hole, up to the next free one, moves into the hole if
 // its probe sequence passes there; the last hole is freed.
 void removeFromIndex(size_t hole) {
-    const size_t mask = textureIndex.size() - 1;
     for (size_t slot = nextSlot(hole); textureIndex[slot].record != nullptr; slot = nextSlot(slot)) {
-        const size_t fromHome = (slot - homeSlot(textureIndex[slot].texId)) & mask;
-        if (fromHome >= ((slot - hole) & mask)) {
+        const size_t fromHome = (slot - homeSlot(textureIndex[slot].texId)) & slotMask;
+        if (fromHome >= ((slot - hole) & slotMask)) {
             textureIndex[hole] = textureIndex[slot];
             hole = slot;
         }
@@ -260,7 +262,9 @@ int recordAllocationFailed() {
 // CPU access
 // ---------------------------------------------------------------------------
 
-void copyRows(uint8_t* dst, size_t dstPitch, const uint8_t* src, size_t srcPitch, size_t bytes,
+// Out of line, so that require and release keep their paths without a copy
+// (zero copy, or already locked) free of what the copy's loop needs.
+[[gnu::noinline]] void copyRows(uint8_t* dst, size_t dstPitch, const uint8_t* src, size_t srcPitch, size_t bytes,
               size_t rows) {
     for (size_t row = 0; row < rows; ++row) memcpy(dst + row * dstPitch, src + row * srcPitch, bytes);
 }
