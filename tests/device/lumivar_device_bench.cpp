@@ -19,8 +19,8 @@
 // of the frame. Each side's update is everything but the write and the draw.
 // Every ratio is library time / baseline time, lower is better.
 //   lumivar_device_bench [--smoke]
-// --smoke: one short repetition of every row, for a build check; its figures
-// mean nothing.
+// --smoke: one short repetition of every row, 16 rows high, for a build check;
+// its figures mean nothing.
 #include <algorithm>
 #include <array>
 #include <chrono>
@@ -56,13 +56,14 @@ double median(std::vector<double> values) {
 // --- Running options -------------------------------------------------------
 
 struct Pace {
+    int height;             // of every frame
     int repetitions;
     double minSeconds;      // per repetition, at least minCycles cycles
     double fullMinSeconds;  // the same for the full-size framebuffer's row
     int minCycles;
 };
-constexpr Pace kFullRun{5, 0.5, 2.0, 3};
-constexpr Pace kSmokeRun{1, 0.0, 0.0, 1};
+constexpr Pace kFullRun{1080, 5, 0.5, 2.0, 3};
+constexpr Pace kSmokeRun{16, 1, 0.0, 0.0, 1};  // quick under an emulator too
 Pace gPace = kFullRun;
 
 // --- What the device is ----------------------------------------------------
@@ -279,7 +280,6 @@ Device gDevice;
 
 // --- The frames ------------------------------------------------------------
 
-constexpr int kHeight = 1080;
 constexpr int kSmallFramebuffer = 64;  // so that a slow rasterizer does not hide the update
 constexpr size_t kRotation = 3;        // no side writes the texture the last draw sampled
 
@@ -289,10 +289,10 @@ struct Frame {
     int framebufferSide;  // 0: the texture's own size
 
     int bytesPerPixel() const { return format == GL_RGB ? 3 : 4; }
-    size_t bytes() const { return static_cast<size_t>(width) * kHeight * static_cast<size_t>(bytesPerPixel()); }
+    size_t bytes() const { return static_cast<size_t>(width) * static_cast<size_t>(gPace.height) * static_cast<size_t>(bytesPerPixel()); }
     std::string name() const {
         return std::string(format == GL_RGB ? "RGB" : "RGBA") + " " + std::to_string(width) + "x" +
-               std::to_string(kHeight);
+               std::to_string(gPace.height);
     }
 };
 
@@ -300,7 +300,8 @@ struct Frame {
 // store per channel. Never inlined, so every side runs the same machine code.
 __attribute__((noinline)) void writeFrame(uint8_t* pixels, const Frame& f, int frameNumber) {
     const size_t rowBytes = static_cast<size_t>(f.width) * static_cast<size_t>(f.bytesPerPixel());
-    for (size_t y = 0; y < kHeight; ++y, pixels += rowBytes) {
+    const size_t rows = static_cast<size_t>(gPace.height);
+    for (size_t y = 0; y < rows; ++y, pixels += rowBytes) {
         uint8_t value = static_cast<uint8_t>(y * 13 + static_cast<size_t>(frameNumber));
         for (size_t i = 0; i < rowBytes; ++i, value += 7) pixels[i] = value;
     }
@@ -318,14 +319,14 @@ GLuint ordinaryTexture(const Frame& f) {
     glGenTextures(1, &texture);
     glBindTexture(GL_TEXTURE_2D, texture);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexImage2D(GL_TEXTURE_2D, 0, f.format, f.width, kHeight, 0, f.format, GL_UNSIGNED_BYTE, nullptr);
+    glTexImage2D(GL_TEXTURE_2D, 0, f.format, f.width, gPace.height, 0, f.format, GL_UNSIGNED_BYTE, nullptr);
     return texture;
 }
 
 void subImage(GLuint texture, const Frame& f, const void* pixels) {
     glBindTexture(GL_TEXTURE_2D, texture);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);  // RGB rows of an odd width are not 4-byte aligned
-    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, f.width, kHeight, f.format, GL_UNSIGNED_BYTE, pixels);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, f.width, gPace.height, f.format, GL_UNSIGNED_BYTE, pixels);
 }
 
 void subImageFromUnpackBuffer(GLuint texture, GLuint buffer, const Frame& f) {
@@ -363,7 +364,7 @@ class LibrarySide : public Side {
 public:
     explicit LibrarySide(const Frame& f) {
         for (size_t i = 0; i < kRotation; ++i) {
-            const int texture = createLumivar(f.width, kHeight, f.format);
+            const int texture = createLumivar(f.width, gPace.height, f.format);
             if (texture <= 0) {
                 created_ = texture;
                 return;
@@ -593,7 +594,7 @@ void addCycleRatios(const CycleSums& s, const std::array<bool, kPlaces>& ran,
 RowResult runRow(const Frame& f) {
     RowResult result;
     const int side = f.framebufferSide == 0 ? f.width : f.framebufferSide;
-    if (!gDevice.useFramebuffer(side, f.framebufferSide == 0 ? kHeight : side)) {
+    if (!gDevice.useFramebuffer(side, f.framebufferSide == 0 ? gPace.height : side)) {
         result.skipped = "the framebuffer is incomplete";
         return result;
     }
@@ -825,6 +826,7 @@ int run() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    setvbuf(stdout, nullptr, _IOLBF, 0);  // each row as it is done, also through a pipe
     for (int i = 1; i < argc; ++i) {
         if (strcmp(argv[i], "--smoke") == 0) {
             gPace = kSmokeRun;
