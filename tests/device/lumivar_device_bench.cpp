@@ -728,7 +728,7 @@ constexpr double kUnpaddedUpdateGoal = 0.05;  // of the best upload
 constexpr double kPaddedUpdateGoal = 1.10;    // of two memcpy of the frame
 constexpr double kUnpaddedFrameGoal = 0.60;   // of the best upload's frame
 constexpr double kPaddedFrameGoal = 1.80;
-constexpr double kFullSizeFrameGoal = 1.00;
+constexpr double kFullSizeFrameGoal = 1.05;  // the draw dominates: as an upload, within noise
 
 void printAgainstUploads(const RowResult& r, size_t firstRatio, size_t firstUs, const char* ratioFormat) {
     for (size_t i = 0; i < 3; ++i) {
