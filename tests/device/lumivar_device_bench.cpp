@@ -297,10 +297,20 @@ struct Frame {
 };
 
 // What a caller does to make its frame: a value computed per pixel, one
-// store per channel. Never inlined, so every side runs the same machine code.
+// 32-bit store per RGBA pixel, one store per byte of RGB. Never inlined, so
+// every side runs the same machine code.
 __attribute__((noinline)) void writeFrame(uint8_t* pixels, const Frame& f, int frameNumber) {
-    const size_t rowBytes = static_cast<size_t>(f.width) * static_cast<size_t>(f.bytesPerPixel());
     const size_t rows = static_cast<size_t>(gPace.height);
+    const size_t pixelsPerRow = static_cast<size_t>(f.width);
+    if (f.format == GL_RGBA) {
+        auto* row = reinterpret_cast<uint32_t*>(pixels);  // every side's block is 4-byte aligned
+        for (size_t y = 0; y < rows; ++y, row += pixelsPerRow) {
+            uint32_t value = static_cast<uint32_t>(y * 13 + static_cast<size_t>(frameNumber)) * 0x00010101u;
+            for (size_t x = 0; x < pixelsPerRow; ++x, value += 0x00030507u) row[x] = 0xff000000u | value;
+        }
+        return;
+    }
+    const size_t rowBytes = pixelsPerRow * 3;
     for (size_t y = 0; y < rows; ++y, pixels += rowBytes) {
         uint8_t value = static_cast<uint8_t>(y * 13 + static_cast<size_t>(frameNumber));
         for (size_t i = 0; i < rowBytes; ++i, value += 7) pixels[i] = value;
