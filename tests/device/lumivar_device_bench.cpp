@@ -289,7 +289,9 @@ struct Frame {
     int framebufferSide;  // 0: the texture's own size
 
     int bytesPerPixel() const { return format == GL_RGB ? 3 : 4; }
-    size_t bytes() const { return static_cast<size_t>(width) * static_cast<size_t>(gPace.height) * static_cast<size_t>(bytesPerPixel()); }
+    size_t bytes() const {
+        return static_cast<size_t>(width) * static_cast<size_t>(gPace.height) * static_cast<size_t>(bytesPerPixel());
+    }
     std::string name() const {
         return std::string(format == GL_RGB ? "RGB" : "RGBA") + " " + std::to_string(width) + "x" +
                std::to_string(gPace.height);
@@ -710,9 +712,9 @@ Width firstWidth(int format, const int (&candidates)[N], bool wantPadded) {
     for (const int width : candidates) {
         std::string where;
         if (padded(format, width, &where) != wantPadded || where.empty()) continue;
-        return Width{width, wantPadded ? "padded: stride > width, the library hands out a packed copy; pixels in " + where
-                                       : "stride == width, the library hands out the buffer (zero copy); pixels in " +
-                                             where};
+        const char* met = wantPadded ? "padded: stride > width, the library hands out a packed copy"
+                                     : "stride == width, the library hands out the buffer (zero copy)";
+        return Width{width, std::string(met) + "; pixels in " + where};
     }
     return Width{};
 }
@@ -726,8 +728,11 @@ std::string format(const Spread& s, const char* number) {
     return text;
 }
 
+bool smokeRun() { return gPace.repetitions == kSmokeRun.repetitions; }
+
 void printGoal(const Spread& s, double goal, bool hasGoal) {
-    if (hasGoal) printf("  goal <= %.2f %s", goal, s.median <= goal ? "met" : "missed");
+    const char* verdict = smokeRun() ? "(not judged in a smoke run)" : s.median <= goal ? "met" : "missed";
+    if (hasGoal) printf("  goal <= %.2f %s", goal, verdict);
     printf("\n");
 }
 
@@ -797,7 +802,7 @@ void printHeading() {
     printf("every ratio is library time / baseline time, lower is better: the median [min, max]\n"
            "over %d repetition(s) of each repetition's median per-cycle ratio; goals for RGBA only\n",
            gPace.repetitions);
-    if (gPace.repetitions == kSmokeRun.repetitions)
+    if (smokeRun())
         printf("smoke run: every row once, too short to mean anything\n");
 }
 
