@@ -1,0 +1,62 @@
+# The device benchmark: Android.bp's cc_benchmark compiled as the API 27
+# platform compiles a benchmark module (an executable, C++14, -fPIE, as a
+# test module but without GoogleTest), and linked as an executable against
+# what an API 27 device exports: the libLumivar.so the check has just linked,
+# and the stubs of its libraries, libGLESv3's among them. Sourced by the
+# check, which calls check_device_bench after the device test.
+#
+# A benchmark module also links libgoogle-benchmark statically; the source
+# uses none of it, so the link has nothing in its place, and any symbol of
+# namespace benchmark the object imports fails it.
+
+check_device_bench() {
+  local bp_dir module bench_srcs bench_cflags bench_cppflags bench_libs exported library libraries=() runtime=()
+  bp_dir="$(dirname "$android_bp")"
+  module="$("${lists[@]}" bp-module "$android_bp" cc_benchmark name)"
+  [ -n "$module" ] || fail "device bench: Android.bp has no cc_benchmark with a name"
+  mapfile -t bench_srcs < <("${lists[@]}" bp-module "$android_bp" cc_benchmark srcs)
+  [ ${#bench_srcs[@]} -eq 1 ] || fail "device bench: $module has ${#bench_srcs[@]} sources, the check compiles one"
+  mapfile -t bench_cflags < <("${lists[@]}" bp-module "$android_bp" cc_benchmark cflags)
+  mapfile -t bench_cppflags < <("${lists[@]}" bp-module "$android_bp" cc_benchmark cppflags)
+  mapfile -t bench_libs < <("${lists[@]}" bp-module "$android_bp" cc_benchmark shared_libs)
+  exported="$("${lists[@]}" bp-module "$android_bp" cc_library_shared export_include_dirs)"
+
+  local source_file="$bp_dir/${bench_srcs[0]}" row=device-bench out="$work/device-bench"
+  [ -f "$source_file" ] || fail "$row: $module's source ${bench_srcs[0]} is missing"
+  mkdir -p "$out/stubs"
+  # What the module's shared_libs export, then the C library's.
+  local folders=(-I "$bp_dir/$exported" -I "$frameworks/opengl/include" "${system_folders[@]}")
+  local compile_flags=(
+    --target=armv7a-linux-androideabi27 "${platform_cflags[@]}" "${bench_cflags[@]}"
+    "${platform_cppflags[@]}" -std=gnu++14 "${bench_cppflags[@]}" -fPIE
+    -nostdinc -nostdinc++ "${folders[@]}" "${bionic_macros[@]}"
+  )
+  check_headers_come_from_the_platform "$row" "the benchmark module's" "${folders[@]}"
+  "$clang" "${compile_flags[@]}" -c "$source_file" -o "$out/bench.o" ||
+    fail "$row: $(basename "$source_file") does not compile as the API 27 platform compiles a benchmark module"
+  local benchmark_imports
+  benchmark_imports="$("$nm" --undefined-only --format=just-symbols "$out/bench.o" | grep -E '^_Z(TV|TI|TS)?NK?9benchmark' || true)"
+  [ -z "$benchmark_imports" ] ||
+    fail "$row: $module uses Google Benchmark ($(echo "$benchmark_imports" | head -n 3 | c++filt | tr '\n' ' ')): the source is the public header, EGL, GL ES and the C and C++ libraries only"
+
+  list_stub libGLESv3.so libGLESv3.platform
+  for library in "${runtime_libs[@]}"; do runtime+=("$work/stubs/$library.so"); done
+  for library in "${bench_libs[@]}"; do
+    case "$library" in
+      libLumivar) libraries+=("$work/libLumivar.so") ;;
+      *)
+        [ -e "$work/stubs/$library.so" ] || fail "$row: $module links $library, which the check has no stub of"
+        libraries+=("$work/stubs/$library.so")
+        ;;
+    esac
+  done
+  # bionic's crtbegin_dynamic.o, which holds _start, is not packaged: main is the entry.
+  "$lld" -pie --dynamic-linker /system/bin/linker -z nocopyreloc --no-undefined -z noexecstack -z relro -z now \
+    --gc-sections --build-id --hash-style=gnu -e main "$out/bench.o" "${libraries[@]}" \
+    "${runtime[@]}" "$emutls" "$libgcc" --exclude-libs=libemutls.a,libgcc.a \
+    -o "$out/$module" 2>"$out/link.log" || {
+    cat "$out/link.log" >&2
+    fail "$row: $module does not link against what an API 27 device exports"
+  }
+  echo "$row: $(basename "$source_file") compiles as the API 27 platform compiles a benchmark module and $module links against what an API 27 device exports"
+}
