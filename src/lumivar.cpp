@@ -69,7 +69,6 @@ unsigned slotBits = 0;
 size_t slotMask = 0;  // the number of slots less one
 
 constexpr size_t kFewestSlots = 16;
-constexpr size_t kNotFound = SIZE_MAX;
 
 size_t nextSlot(size_t slot) { return (slot + 1) & slotMask; }
 
@@ -85,12 +84,12 @@ size_t homeSlot(int32_t texId) {
     return (name + (high * 2654435769u >> (32 - slotBits))) & slotMask;
 }
 
-// The slot of the oldest record carrying the name, or kNotFound.
-size_t findSlot(int texId) {
-    if (textureIndex.empty()) return kNotFound;
+// The slot of the oldest record carrying the name, or null.
+IndexSlot* findSlot(int texId) {
+    if (textureIndex.empty()) return nullptr;
     for (size_t slot = homeSlot(texId); textureIndex[slot].record != nullptr; slot = nextSlot(slot))
-        if (textureIndex[slot].texId == texId) return slot;
-    return kNotFound;
+        if (textureIndex[slot].texId == texId) return &textureIndex[slot];
+    return nullptr;
 }
 
 void placeInIndex(Registry::iterator node) {
@@ -141,11 +140,9 @@ bool appendToRegistry(_Lumivar* record) {
     return true;
 }
 
-_Lumivar* recordIn(size_t slot) { return textureIndex[slot].record; }
-
-void removeFromRegistry(size_t slot) {
-    textureList.erase(textureIndex[slot].node);
-    removeFromIndex(slot);
+void removeFromRegistry(IndexSlot* slot) {
+    textureList.erase(slot->node);
+    removeFromIndex(static_cast<size_t>(slot - textureIndex.data()));
 }
 
 // ---------------------------------------------------------------------------
@@ -284,8 +281,8 @@ void* pixelsForCaller(const _Lumivar& record) {
 }
 
 _Lumivar* findForAccess(int texId) {
-    const size_t found = findSlot(texId);
-    if (found != kNotFound) return recordIn(found);
+    const IndexSlot* found = findSlot(texId);
+    if (found != nullptr) return found->record;
     __android_log_print(ANDROID_LOG_ERROR, nullptr, "Invalid texture id:%d\n", texId);
     return nullptr;
 }
@@ -345,9 +342,9 @@ extern "C" int releaseBufferByTexId(int texId) {
 // ---------------------------------------------------------------------------
 
 extern "C" int deleteLumivar(int texId) {
-    const size_t found = findSlot(texId);
-    if (found == kNotFound) return 1;
-    destroyRecord(recordIn(found));
+    IndexSlot* found = findSlot(texId);
+    if (found == nullptr) return 1;
+    destroyRecord(found->record);
     removeFromRegistry(found);
     return 1;
 }
