@@ -37,6 +37,7 @@
 #include <GLES3/gl3.h>  // before gl2ext.h, which needs gl2platform.h's macros
 #include <GLES2/gl2ext.h>
 
+#include "gl_context_and_maps.h"
 #include "lumivar.h"
 
 namespace {
@@ -67,21 +68,6 @@ constexpr Pace kSmokeRun{16, 1, 0.0, 0.0, 1};  // quick under an emulator too
 Pace gPace = kFullRun;
 
 // --- What the device is ----------------------------------------------------
-
-bool hasExtension(const char* extensions, const std::string& name) {
-    const std::string list = std::string(" ") + (extensions != nullptr ? extensions : "") + " ";
-    return list.find(" " + name + " ") != std::string::npos;
-}
-
-std::string glString(GLenum name) {
-    const GLubyte* value = glGetString(name);
-    return value != nullptr ? reinterpret_cast<const char*>(value) : "(none)";
-}
-
-std::string eglString(EGLDisplay display, EGLint name) {
-    const char* value = eglQueryString(display, name);
-    return value != nullptr ? value : "(none)";
-}
 
 // The first processor's identity lines of /proc/cpuinfo (x86 and ARM name it
 // differently), the board's, and the count of processors.
@@ -115,37 +101,6 @@ void printCpu() {
     printf("cpu: processors: %d\n", processors);
 }
 
-// The text after the first `fields` blank-separated fields of a line.
-const char* afterFields(const char* line, int fields) {
-    for (int i = 0; i < fields; ++i) {
-        line += strspn(line, " ");
-        line += strcspn(line, " \n");
-    }
-    return line + strspn(line, " ");
-}
-
-// Where `address` lies, from /proc/self/maps: the mapping holding it, as its
-// start and name (its end moves as the heap grows); "" without the file.
-std::string mappingHolding(const void* address) {
-    const unsigned long long at = reinterpret_cast<uintptr_t>(address);
-    FILE* maps = fopen("/proc/self/maps", "r");
-    if (maps == nullptr) return "";
-    char line[512];
-    std::string found;
-    while (found.empty() && fgets(line, sizeof line, maps) != nullptr) {
-        char* rest = nullptr;
-        const unsigned long long start = strtoull(line, &rest, 16);
-        if (*rest != '-') continue;
-        const unsigned long long end = strtoull(rest + 1, &rest, 16);
-        if (at < start || at >= end) continue;
-        std::string name = afterFields(rest, 4);  // after permissions, offset, device, inode
-        name.erase(name.find_last_not_of("\n ") + 1);
-        found = std::string(line, strcspn(line, "-")) + " " + (name.empty() ? "(anonymous)" : name);
-    }
-    fclose(maps);
-    return found;
-}
-
 // --- The bench's own EGL and GL --------------------------------------------
 
 // A GL ES 3 context on the default display (GL ES 2 where there is none: the
@@ -155,121 +110,63 @@ std::string mappingHolding(const void* address) {
 class Device {
 public:
     std::string bringUp() {
-        display_ = eglGetDisplay(EGL_DEFAULT_DISPLAY);
-        if (display_ == EGL_NO_DISPLAY) return "eglGetDisplay(EGL_DEFAULT_DISPLAY) gave EGL_NO_DISPLAY";
-        if (!eglInitialize(display_, nullptr, nullptr)) return "eglInitialize failed";
-        const bool surfaceless = hasExtension(eglQueryString(display_, EGL_EXTENSIONS), "EGL_KHR_surfaceless_context");
-        if (!eglBindAPI(EGL_OPENGL_ES_API)) return "eglBindAPI(EGL_OPENGL_ES_API) failed";
-        for (const int version : {3, 2}) {
-            const EGLint configAttribs[] = {EGL_RENDERABLE_TYPE,
-                                            version == 3 ? EGL_OPENGL_ES3_BIT_KHR : EGL_OPENGL_ES2_BIT,
-                                            EGL_SURFACE_TYPE, surfaceless ? 0 : EGL_PBUFFER_BIT, EGL_NONE};
-            EGLint count = 0;
-            if (!eglChooseConfig(display_, configAttribs, &config_, 1, &count) || count < 1) continue;
-            const EGLint contextAttribs[] = {EGL_CONTEXT_CLIENT_VERSION, version, EGL_NONE};
-            context_ = eglCreateContext(display_, config_, EGL_NO_CONTEXT, contextAttribs);
-            if (context_ == EGL_NO_CONTEXT) continue;
-            version_ = version;
-            break;
-        }
-        if (context_ == EGL_NO_CONTEXT) return "no GL ES 3 or GL ES 2 context on the default display";
-        if (!surfaceless) {
-            const EGLint pbufferAttribs[] = {EGL_WIDTH, 1, EGL_HEIGHT, 1, EGL_NONE};
-            surface_ = eglCreatePbufferSurface(display_, config_, pbufferAttribs);
-            if (surface_ == EGL_NO_SURFACE) return "eglCreatePbufferSurface failed";
-        }
-        if (!eglMakeCurrent(display_, surface_, surface_, context_)) return "eglMakeCurrent failed";
-        surfaceKind_ = surfaceless ? "no surface" : "a 1x1 pbuffer";
+        std::string failure = egl_.openDisplay();
+        if (!failure.empty()) return failure;
+        for (const int version : {3, 2})
+            if (egl_.createContext(version) == device::EglContext::Made::kContext) break;
+        if (!egl_.hasContext()) return "no GL ES 3 or GL ES 2 context on the default display";
+        failure = egl_.makeCurrent();
+        if (!failure.empty()) return failure;
+        surfaceKind_ = egl_.surfaceless() ? "no surface" : "a 1x1 pbuffer";
         return buildProgram() ? "" : "the sampling program does not link";
     }
 
     void takeDown() {
-        if (context_ == EGL_NO_CONTEXT) return;
+        if (!egl_.hasContext()) return;
         glDeleteProgram(program_);
         glDeleteFramebuffers(1, &framebuffer_);
         glDeleteTextures(1, &colour_);
-        eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
-        if (surface_ != EGL_NO_SURFACE) eglDestroySurface(display_, surface_);
-        eglDestroyContext(display_, context_);
-        context_ = EGL_NO_CONTEXT;
-        // No eglTerminate: the library goes on using the default display.
+        egl_.takeDown();
     }
 
-    bool hasGles3() const { return version_ >= 3; }
+    bool hasGles3() const { return egl_.version() >= 3; }
 
     void printIdentity() const {
-        printf("egl: vendor %s, version %s\n", eglString(display_, EGL_VENDOR).c_str(),
-               eglString(display_, EGL_VERSION).c_str());
-        printf("gl: renderer %s, version %s; context GL ES %d, current on %s\n", glString(GL_RENDERER).c_str(),
-               glString(GL_VERSION).c_str(), version_, surfaceKind_.c_str());
+        printf("egl: vendor %s, version %s\n", device::eglString(egl_.display(), EGL_VENDOR).c_str(),
+               device::eglString(egl_.display(), EGL_VERSION).c_str());
+        printf("gl: renderer %s, version %s; context GL ES %d, current on %s\n",
+               device::glString(GL_RENDERER).c_str(), device::glString(GL_VERSION).c_str(), egl_.version(),
+               surfaceKind_.c_str());
     }
 
-    // The framebuffer the draws go to, an RGBA texture of width x height:
-    // colour-renderable on every GL ES 2.
+    // The framebuffer the draws go to, an RGBA texture of width x height.
     bool useFramebuffer(int width, int height) {
-        if (framebuffer_ == 0) {
-            glGenFramebuffers(1, &framebuffer_);
-            glGenTextures(1, &colour_);
-        }
-        glBindTexture(GL_TEXTURE_2D, colour_);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-        glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
-        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, colour_, 0);
-        glViewport(0, 0, width, height);
-        return glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+        return device::useTextureFramebuffer(&framebuffer_, &colour_, width, height);
     }
 
     // The texture drawn over the framebuffer, then glFinish: the GPU is done
     // with it before the next require writes it.
     void drawAndFinish(GLuint texture) const {
-        glUseProgram(program_);
-        glActiveTexture(GL_TEXTURE0);
-        glBindTexture(GL_TEXTURE_2D, texture);
-        static const GLfloat corners[] = {-1, -1, 1, -1, -1, 1, 1, 1};
-        glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, corners);
-        glEnableVertexAttribArray(0);
-        glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+        device::drawTexture(program_, texture);
         glFinish();
     }
 
 private:
-    static GLuint compile(GLenum type, const char* source) {
-        const GLuint shader = glCreateShader(type);
-        glShaderSource(shader, 1, &source, nullptr);
-        glCompileShader(shader);
-        return shader;
-    }
-
     bool buildProgram() {
-        const GLuint vertex = compile(GL_VERTEX_SHADER,
-                                      "attribute vec2 corner;\n"
-                                      "varying mediump vec2 at;\n"
-                                      "void main() { at = corner * 0.5 + 0.5; gl_Position = vec4(corner, 0.0, 1.0); }\n");
-        const GLuint fragment = compile(GL_FRAGMENT_SHADER,
-                                        "precision mediump float;\n"
-                                        "uniform sampler2D image;\n"
-                                        "varying vec2 at;\n"
-                                        "void main() { gl_FragColor = texture2D(image, at); }\n");
         program_ = glCreateProgram();
-        glAttachShader(program_, vertex);
-        glAttachShader(program_, fragment);
-        glBindAttribLocation(program_, 0, "corner");
-        glLinkProgram(program_);
-        glDeleteShader(vertex);
-        glDeleteShader(fragment);
-        GLint linked = 0;
-        glGetProgramiv(program_, GL_LINK_STATUS, &linked);
-        if (linked == 0) return false;
-        glUseProgram(program_);
-        glUniform1i(glGetUniformLocation(program_, "image"), 0);
-        return true;
+        return device::buildSamplingProgram(
+            program_,
+            "attribute vec2 corner;\n"
+            "varying mediump vec2 at;\n"
+            "void main() { at = corner * 0.5 + 0.5; gl_Position = vec4(corner, 0.0, 1.0); }\n",
+            "precision mediump float;\n"
+            "uniform sampler2D image;\n"
+            "varying vec2 at;\n"
+            "void main() { gl_FragColor = texture2D(image, at); }\n",
+            nullptr);
     }
 
-    EGLDisplay display_ = EGL_NO_DISPLAY;
-    EGLConfig config_ = nullptr;
-    EGLSurface surface_ = EGL_NO_SURFACE;
-    EGLContext context_ = EGL_NO_CONTEXT;
-    int version_ = 0;
+    device::EglContext egl_;
     std::string surfaceKind_;
     GLuint program_ = 0;
     GLuint framebuffer_ = 0;
@@ -474,7 +371,7 @@ private:
 class PersistentSide : public Side {
 public:
     explicit PersistentSide(const Frame& f) {
-        if (!gDevice.hasGles3() || !hasExtension(reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS)),
+        if (!gDevice.hasGles3() || !device::hasExtension(reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS)),
                                                  "GL_EXT_buffer_storage"))
             return;
         const auto bufferStorage =
@@ -699,8 +596,8 @@ bool padded(int format, int width, std::string* where) {
     if (texture <= 0) return false;
     const void* pixels = requireBufferByTexId(texture);
     const std::vector<uint8_t> heapBlock(static_cast<size_t>(width) * kProbeRows * (format == GL_RGB ? 3 : 4));
-    const std::string mapping = pixels != nullptr ? mappingHolding(pixels) : "";
-    const bool inHeap = !mapping.empty() && mapping == mappingHolding(heapBlock.data());
+    const std::string mapping = pixels != nullptr ? device::mappingHolding(pixels) : "";
+    const bool inHeap = !mapping.empty() && mapping == device::mappingHolding(heapBlock.data());
     releaseBufferByTexId(texture);
     deleteLumivar(texture);
     *where = mapping;

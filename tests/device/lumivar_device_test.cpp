@@ -15,8 +15,6 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <ostream>
 #include <string>
 #include <utility>
@@ -25,6 +23,7 @@
 #include <EGL/egl.h>
 #include <GLES2/gl2.h>
 
+#include "gl_context_and_maps.h"
 #include "lumivar.h"
 
 #ifndef INSTANTIATE_TEST_SUITE_P  // GoogleTest before 1.10
@@ -83,52 +82,6 @@ std::string wrongTexels(const Texture& t, const uint8_t* rows, int bytesPerPixel
     return wrong == 0 ? "" : std::to_string(wrong) + " texels wrong, first " + first;
 }
 
-bool hasExtension(const char* extensions, const std::string& name) {
-    const std::string list = std::string(" ") + (extensions != nullptr ? extensions : "") + " ";
-    return list.find(" " + name + " ") != std::string::npos;
-}
-
-std::string glString(GLenum name) {
-    const GLubyte* value = glGetString(name);
-    return value != nullptr ? reinterpret_cast<const char*>(value) : "(none)";
-}
-
-std::string eglString(EGLDisplay display, EGLint name) {
-    const char* value = eglQueryString(display, name);
-    return value != nullptr ? value : "(none)";
-}
-
-// The text after the first `fields` blank-separated fields of a line.
-const char* afterFields(const char* line, int fields) {
-    for (int i = 0; i < fields; ++i) {
-        line += strspn(line, " ");
-        line += strcspn(line, " \n");
-    }
-    return line + strspn(line, " ");
-}
-
-// Where the library's pixels lie, from /proc/self/maps: the mapping holding
-// the address, as its start and name (its end moves as the heap grows).
-std::string mappingHolding(const void* address) {
-    const unsigned long long at = reinterpret_cast<uintptr_t>(address);
-    FILE* maps = fopen("/proc/self/maps", "r");
-    if (maps == nullptr) return "";
-    char line[512];
-    std::string found;
-    while (found.empty() && fgets(line, sizeof line, maps) != nullptr) {
-        char* rest = nullptr;
-        const unsigned long long start = strtoull(line, &rest, 16);
-        if (*rest != '-') continue;
-        const unsigned long long end = strtoull(rest + 1, &rest, 16);
-        if (at < start || at >= end) continue;
-        std::string name = afterFields(rest, 4);  // after permissions, offset, device, inode
-        name.erase(name.find_last_not_of("\n ") + 1);
-        found = std::string(line, strcspn(line, "-")) + " " + (name.empty() ? "(anonymous)" : name);
-    }
-    fclose(maps);
-    return found;
-}
-
 // The test's own EGL and GL: a GL ES 2 context on the default display, made
 // current without a surface where the display offers that, else with a 1x1
 // pbuffer; a program drawing a GL_TEXTURE_2D over a framebuffer of the
@@ -136,73 +89,49 @@ std::string mappingHolding(const void* address) {
 class Device {
 public:
     std::string bringUp() {
-        display_ = eglGetDisplay(EGL_DEFAULT_DISPLAY);
-        if (display_ == EGL_NO_DISPLAY) return "eglGetDisplay(EGL_DEFAULT_DISPLAY) gave EGL_NO_DISPLAY";
-        if (!eglInitialize(display_, nullptr, nullptr)) return "eglInitialize failed";
-        initialised_ = true;
-        const bool surfaceless = hasExtension(eglQueryString(display_, EGL_EXTENSIONS), "EGL_KHR_surfaceless_context");
-        if (!eglBindAPI(EGL_OPENGL_ES_API)) return "eglBindAPI(EGL_OPENGL_ES_API) failed";
-        const EGLint configAttribs[] = {EGL_RENDERABLE_TYPE, EGL_OPENGL_ES2_BIT, EGL_SURFACE_TYPE,
-                                        surfaceless ? 0 : EGL_PBUFFER_BIT, EGL_NONE};
-        EGLConfig config = nullptr;
-        EGLint count = 0;
-        if (!eglChooseConfig(display_, configAttribs, &config, 1, &count) || count < 1)
-            return "no EGL config renders GL ES 2";
-        const EGLint contextAttribs[] = {EGL_CONTEXT_CLIENT_VERSION, 2, EGL_NONE};
-        context_ = eglCreateContext(display_, config, EGL_NO_CONTEXT, contextAttribs);
-        if (context_ == EGL_NO_CONTEXT) return "eglCreateContext (GL ES 2) failed";
-        if (!surfaceless) {
-            const EGLint pbufferAttribs[] = {EGL_WIDTH, 1, EGL_HEIGHT, 1, EGL_NONE};
-            surface_ = eglCreatePbufferSurface(display_, config, pbufferAttribs);
-            if (surface_ == EGL_NO_SURFACE) return "eglCreatePbufferSurface failed";
+        std::string failure = egl_.openDisplay();
+        if (!failure.empty()) return failure;
+        switch (egl_.createContext(2)) {
+            case device::EglContext::Made::kNoConfig: return "no EGL config renders GL ES 2";
+            case device::EglContext::Made::kNoContext: return "eglCreateContext (GL ES 2) failed";
+            case device::EglContext::Made::kContext: break;
         }
-        if (!eglMakeCurrent(display_, surface_, surface_, context_)) return "eglMakeCurrent failed";
-        surfaceKind_ = surfaceless ? "no surface (EGL_KHR_surfaceless_context)" : "a 1x1 pbuffer";
+        failure = egl_.makeCurrent();
+        if (!failure.empty()) return failure;
+        surfaceKind_ = egl_.surfaceless() ? "no surface (EGL_KHR_surfaceless_context)" : "a 1x1 pbuffer";
         return buildProgram() ? "" : "the sampling program does not link: " + programLog_;
     }
 
     void takeDown() {
-        if (context_ != EGL_NO_CONTEXT && eglGetCurrentContext() == context_) {
+        if (egl_.isCurrent()) {
             glDeleteProgram(program_);
             glDeleteFramebuffers(1, &framebuffer_);
             glDeleteTextures(1, &colour_);
         }
-        if (display_ != EGL_NO_DISPLAY && initialised_)
-            eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
-        if (surface_ != EGL_NO_SURFACE) eglDestroySurface(display_, surface_);
-        if (context_ != EGL_NO_CONTEXT) eglDestroyContext(display_, context_);
-        surface_ = EGL_NO_SURFACE;
-        context_ = EGL_NO_CONTEXT;
+        egl_.takeDown();
         program_ = framebuffer_ = colour_ = 0;
-        // No eglTerminate: the library goes on using the default display.
     }
 
     // What the device says it is, as (property, value) pairs.
     std::vector<std::pair<std::string, std::string>> identity() const {
-        return {{"egl_vendor", eglString(display_, EGL_VENDOR)},
-                {"egl_version", eglString(display_, EGL_VERSION)},
-                {"egl_extensions", eglString(display_, EGL_EXTENSIONS)},
-                {"gl_renderer", glString(GL_RENDERER)},
-                {"gl_version", glString(GL_VERSION)},
-                {"gl_extensions", glString(GL_EXTENSIONS)},
+        const EGLDisplay display = egl_.display();
+        return {{"egl_vendor", device::eglString(display, EGL_VENDOR)},
+                {"egl_version", device::eglString(display, EGL_VERSION)},
+                {"egl_extensions", device::eglString(display, EGL_EXTENSIONS)},
+                {"gl_renderer", device::glString(GL_RENDERER)},
+                {"gl_version", device::glString(GL_VERSION)},
+                {"gl_extensions", device::glString(GL_EXTENSIONS)},
                 {"context", "GL ES 2, current on " + surfaceKind_}};
     }
 
     // The texture drawn over a framebuffer of its size, each pixel sampling
-    // the texel under it; the pixels read back as RGBA, row 0 first. The
-    // quad maps texture coordinate (0, 0) to the framebuffer's first pixel,
-    // where glReadPixels starts too, so row 0 read back is the texture's row
-    // 0. glFinish after: the GPU is done with the texture before the next
-    // require.
+    // the texel under it; the pixels read back as RGBA, row 0 first: the
+    // texture's row 0, since glReadPixels starts at the framebuffer's first
+    // pixel. glFinish after: the GPU is done with the texture before the
+    // next require.
     std::vector<uint8_t> drawAndReadBack(int texture, const Texture& t) {
-        useFramebuffer(t.width, kRows);
-        glUseProgram(program_);
-        glActiveTexture(GL_TEXTURE0);
-        glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(texture));
-        static const GLfloat corners[] = {-1, -1, 1, -1, -1, 1, 1, 1};
-        glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, corners);
-        glEnableVertexAttribArray(0);
-        glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+        device::useTextureFramebuffer(&framebuffer_, &colour_, t.width, kRows);
+        device::drawTexture(program_, static_cast<GLuint>(texture));
         std::vector<uint8_t> rgba(static_cast<size_t>(t.width) * kRows * 4);
         glPixelStorei(GL_PACK_ALIGNMENT, 1);
         glReadPixels(0, 0, t.width, kRows, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
@@ -211,67 +140,27 @@ public:
     }
 
 private:
-    // An RGBA texture as the colour attachment: colour-renderable on every
-    // GL ES 2, unlike an 8-bit renderbuffer, which needs GL_OES_rgb8_rgba8.
-    void useFramebuffer(int width, int height) {
-        if (framebuffer_ == 0) {
-            glGenFramebuffers(1, &framebuffer_);
-            glGenTextures(1, &colour_);
-        }
-        glBindTexture(GL_TEXTURE_2D, colour_);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-        glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
-        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, colour_, 0);
-        glViewport(0, 0, width, height);
-    }
-
-    static GLuint compile(GLenum type, const char* source) {
-        const GLuint shader = glCreateShader(type);
-        glShaderSource(shader, 1, &source, nullptr);
-        glCompileShader(shader);
-        return shader;
-    }
-
     // highp where the fragment stage has it: at 1918 texels a mediump
     // coordinate cannot tell neighbouring texels apart.
     bool buildProgram() {
-        const GLuint vertex = compile(GL_VERTEX_SHADER,
-                                      "attribute vec2 corner;\n"
-                                      "varying highp vec2 at;\n"
-                                      "void main() { at = corner * 0.5 + 0.5; gl_Position = vec4(corner, 0.0, 1.0); }\n");
-        const GLuint fragment = compile(GL_FRAGMENT_SHADER,
-                                        "#ifdef GL_FRAGMENT_PRECISION_HIGH\n"
-                                        "precision highp float;\n"
-                                        "#else\n"
-                                        "precision mediump float;\n"
-                                        "#endif\n"
-                                        "uniform sampler2D image;\n"
-                                        "varying vec2 at;\n"
-                                        "void main() { gl_FragColor = texture2D(image, at); }\n");
         program_ = glCreateProgram();
-        glAttachShader(program_, vertex);
-        glAttachShader(program_, fragment);
-        glBindAttribLocation(program_, 0, "corner");
-        glLinkProgram(program_);
-        glDeleteShader(vertex);
-        glDeleteShader(fragment);
-        GLint linked = 0;
-        glGetProgramiv(program_, GL_LINK_STATUS, &linked);
-        if (linked == 0) {
-            char log[1024] = {};
-            glGetProgramInfoLog(program_, sizeof log, nullptr, log);
-            programLog_ = log;
-            return false;
-        }
-        glUseProgram(program_);
-        glUniform1i(glGetUniformLocation(program_, "image"), 0);
-        return true;
+        return device::buildSamplingProgram(
+            program_,
+            "attribute vec2 corner;\n"
+            "varying highp vec2 at;\n"
+            "void main() { at = corner * 0.5 + 0.5; gl_Position = vec4(corner, 0.0, 1.0); }\n",
+            "#ifdef GL_FRAGMENT_PRECISION_HIGH\n"
+            "precision highp float;\n"
+            "#else\n"
+            "precision mediump float;\n"
+            "#endif\n"
+            "uniform sampler2D image;\n"
+            "varying vec2 at;\n"
+            "void main() { gl_FragColor = texture2D(image, at); }\n",
+            &programLog_);
     }
 
-    EGLDisplay display_ = EGL_NO_DISPLAY;
-    bool initialised_ = false;
-    EGLSurface surface_ = EGL_NO_SURFACE;
-    EGLContext context_ = EGL_NO_CONTEXT;
+    device::EglContext egl_;
     std::string surfaceKind_;
     GLuint program_ = 0;
     GLuint framebuffer_ = 0;
@@ -340,8 +229,8 @@ protected:
     // the rows; another mapping is the buffer itself, stride == width.
     static void reportStride(const Texture& t, const void* rows) {
         const std::vector<uint8_t> heapBlock(t.bytes());
-        const std::string pixels = mappingHolding(rows);
-        const std::string heap = mappingHolding(heapBlock.data());
+        const std::string pixels = device::mappingHolding(rows);
+        const std::string heap = device::mappingHolding(heapBlock.data());
         const std::string stride = pixels.empty() ? "unknown (no /proc/self/maps)"
                                    : pixels == heap ? "padded: stride > width, the library hands out a packed copy"
                                                     : "stride == width, the library hands out the buffer (zero copy)";

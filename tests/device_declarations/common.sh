@@ -73,12 +73,19 @@ system_folders() {
 }
 
 # Every header the source reaches must come from a named folder: a quoted
-# include next to the source reaches past them. Reads compile_flags and
-# source_file; `whose` names the folders in the message.
-#   check_headers_come_from_the_platform ROW WHOSE FOLDER-FLAGS...
+# include next to the source reaches past them. With --next-to-source, a
+# header in the source's own folder (not below it) may be included too, as
+# a module's source does a header beside it: the compiler looks there first
+# for a quoted include. Reads compile_flags and source_file; `whose` names
+# the folders in the message.
+#   check_headers_come_from_the_platform ROW WHOSE [--next-to-source] FOLDER-FLAGS...
 check_headers_come_from_the_platform() {
   local row="$1" whose="$2"; shift 2
-  local allowed=() folder header prefix ok
+  local allowed=() own="" folder header prefix ok
+  if [ "${1:-}" = --next-to-source ]; then
+    own="$(realpath -m -s "$(dirname "$source_file")")"
+    shift
+  fi
   for folder in "$@"; do
     case "$folder" in -I | -isystem) ;; *) allowed+=("$(realpath -m -s "$folder")/") ;; esac
   done
@@ -88,6 +95,7 @@ check_headers_come_from_the_platform() {
   # Each header with its absolute path: one realpath for them all.
   while IFS=$'\t' read -r header resolved; do
     [ "$header" = "$source_file" ] && continue
+    [ -n "$own" ] && [ "${resolved%/*}" = "$own" ] && continue
     ok=no
     for prefix in "${allowed[@]}"; do
       case "$resolved" in "$prefix"*) ok=yes; break ;; esac

@@ -10,7 +10,7 @@
 # namespace benchmark the object imports fails it.
 
 check_device_bench() {
-  local bp_dir module bench_srcs bench_cflags bench_cppflags bench_libs exported library libraries=() runtime=()
+  local bp_dir module bench_srcs bench_cflags bench_cppflags bench_libs exported
   bp_dir="$(dirname "$android_bp")"
   module="$("${lists[@]}" bp-module "$android_bp" cc_benchmark name)"
   [ -n "$module" ] || fail "device bench: Android.bp has no cc_benchmark with a name"
@@ -31,7 +31,7 @@ check_device_bench() {
     "${platform_cppflags[@]}" -std=gnu++14 "${bench_cppflags[@]}" -fPIE
     -nostdinc -nostdinc++ "${folders[@]}" "${bionic_macros[@]}"
   )
-  check_headers_come_from_the_platform "$row" "the benchmark module's" "${folders[@]}"
+  check_headers_come_from_the_platform "$row" "the benchmark module's" --next-to-source "${folders[@]}"
   "$clang" "${compile_flags[@]}" -c "$source_file" -o "$out/bench.o" ||
     fail "$row: $(basename "$source_file") does not compile as the API 27 platform compiles a benchmark module"
   local benchmark_imports
@@ -40,23 +40,6 @@ check_device_bench() {
     fail "$row: $module uses Google Benchmark ($(echo "$benchmark_imports" | head -n 3 | c++filt | tr '\n' ' ')): the source is the public header, EGL, GL ES and the C and C++ libraries only"
 
   list_stub libGLESv3.so libGLESv3.platform
-  for library in "${runtime_libs[@]}"; do runtime+=("$work/stubs/$library.so"); done
-  for library in "${bench_libs[@]}"; do
-    case "$library" in
-      libLumivar) libraries+=("$work/libLumivar.so") ;;
-      *)
-        [ -e "$work/stubs/$library.so" ] || fail "$row: $module links $library, which the check has no stub of"
-        libraries+=("$work/stubs/$library.so")
-        ;;
-    esac
-  done
-  # bionic's crtbegin_dynamic.o, which holds _start, is not packaged: main is the entry.
-  "$lld" -pie --dynamic-linker /system/bin/linker -z nocopyreloc --no-undefined -z noexecstack -z relro -z now \
-    --gc-sections --build-id --hash-style=gnu -e main "$out/bench.o" "${libraries[@]}" \
-    "${runtime[@]}" "$emutls" "$libgcc" --exclude-libs=libemutls.a,libgcc.a \
-    -o "$out/$module" 2>"$out/link.log" || {
-    cat "$out/link.log" >&2
-    fail "$row: $module does not link against what an API 27 device exports"
-  }
+  link_device_executable "$row" "$module" "$out" "$out/bench.o" "${bench_libs[@]}"
   echo "$row: $(basename "$source_file") compiles as the API 27 platform compiles a benchmark module and $module links against what an API 27 device exports"
 }

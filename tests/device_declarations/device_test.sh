@@ -43,8 +43,39 @@ gtest_imports() {
   echo main
 }
 
+# An executable module linked as the platform links one, position-independent,
+# into FOLDER/MODULE: the object, then each of its shared_libs (the
+# libLumivar.so the check has just linked, else the check's stub), then the
+# files after --, then what every module links besides its shared_libs, as
+# the library does.
+#   link_device_executable ROW MODULE FOLDER OBJECT SHARED-LIB... [-- FILE...]
+link_device_executable() {
+  local row="$1" module="$2" folder="$3" object="$4" library libraries=() runtime=()
+  shift 4
+  while [ $# -gt 0 ] && [ "$1" != -- ]; do
+    case "$1" in
+      libLumivar) libraries+=("$work/libLumivar.so") ;;
+      *)
+        [ -e "$work/stubs/$1.so" ] || fail "$row: $module links $1, which the check has no stub of"
+        libraries+=("$work/stubs/$1.so")
+        ;;
+    esac
+    shift
+  done
+  [ $# -eq 0 ] || shift
+  for library in "${runtime_libs[@]}"; do runtime+=("$work/stubs/$library.so"); done
+  # bionic's crtbegin_dynamic.o, which holds _start, is not packaged: main is the entry.
+  "$lld" -pie --dynamic-linker /system/bin/linker -z nocopyreloc --no-undefined -z noexecstack -z relro -z now \
+    --gc-sections --build-id --hash-style=gnu -e main "$object" "${libraries[@]}" \
+    "$@" "${runtime[@]}" "$emutls" "$libgcc" --exclude-libs=libemutls.a,libgcc.a \
+    -o "$folder/$module" 2>"$folder/link.log" || {
+    cat "$folder/link.log" >&2
+    fail "$row: $module does not link against what an API 27 device exports"
+  }
+}
+
 check_device_test() {
-  local bp_dir module test_srcs test_cflags test_cppflags test_libs exported library libraries=() runtime=()
+  local bp_dir module test_srcs test_cflags test_cppflags test_libs exported
   bp_dir="$(dirname "$android_bp")"
   module="$("${lists[@]}" bp-module "$android_bp" cc_test name)"
   [ -n "$module" ] || fail "device test: Android.bp has no cc_test with a name"
@@ -68,31 +99,14 @@ check_device_test() {
     "${platform_cppflags[@]}" -std=gnu++14 "${test_cppflags[@]}" -fPIE
     -nostdinc -nostdinc++ "${folders[@]}" "${bionic_macros[@]}"
   )
-  check_headers_come_from_the_platform "$row" "the test module's" "${folders[@]}"
+  check_headers_come_from_the_platform "$row" "the test module's" --next-to-source "${folders[@]}"
   "$clang" "${compile_flags[@]}" -c "$source_file" -o "$work/device-test/test.o" ||
     fail "$row: $(basename "$source_file") does not compile as the API 27 platform compiles a test module"
 
   gtest_imports "$work/device-test/test.o" >"$work/device-test/gtest.txt"
   device_test_stub libgtest.so "$work/device-test/gtest.txt"
-  # What every module links besides its shared_libs, as the library does.
-  for library in "${runtime_libs[@]}"; do runtime+=("$work/stubs/$library.so"); done
-  for library in "${test_libs[@]}"; do
-    case "$library" in
-      libLumivar) libraries+=("$work/libLumivar.so") ;;
-      *)
-        [ -e "$work/stubs/$library.so" ] || fail "$row: $module links $library, which the check has no stub of"
-        libraries+=("$work/stubs/$library.so")
-        ;;
-    esac
-  done
-  # bionic's crtbegin_dynamic.o, which holds _start, is not packaged: main is the entry.
-  "$lld" -pie --dynamic-linker /system/bin/linker -z nocopyreloc --no-undefined -z noexecstack -z relro -z now \
-    --gc-sections --build-id --hash-style=gnu -e main "$work/device-test/test.o" "${libraries[@]}" \
-    "$work/device-test/stubs/libgtest.so" "${runtime[@]}" "$emutls" "$libgcc" --exclude-libs=libemutls.a,libgcc.a \
-    -o "$work/device-test/$module" 2>"$work/device-test/link.log" || {
-    cat "$work/device-test/link.log" >&2
-    fail "$row: $module does not link against what an API 27 device exports"
-  }
+  link_device_executable "$row" "$module" "$work/device-test" "$work/device-test/test.o" "${test_libs[@]}" \
+    -- "$work/device-test/stubs/libgtest.so"
   echo "$row: $module imports $(($(wc -l <"$work/device-test/gtest.txt") - 1)) GoogleTest symbols (stubbed)"
   echo "$row: $(basename "$source_file") compiles as the API 27 platform compiles a test module and $module links against what an API 27 device exports"
 }
