@@ -261,8 +261,8 @@ int recordAllocationFailed() {
 
 // Out of line, so that require and release keep their paths without a copy
 // (zero copy, or already locked) free of what the copy's loop needs.
-[[gnu::noinline]] void copyRows(uint8_t* dst, size_t dstPitch, const uint8_t* src, size_t srcPitch, size_t bytes,
-              size_t rows) {
+[[gnu::noinline]] void copyRows(uint8_t* dst, size_t dstPitch, const uint8_t* src, size_t srcPitch,
+                                size_t bytes, size_t rows) {
     for (size_t row = 0; row < rows; ++row) memcpy(dst + row * dstPitch, src + row * srcPitch, bytes);
 }
 
