@@ -10,25 +10,15 @@
 # namespace benchmark the object imports fails it.
 
 check_device_bench() {
-  local bp_dir module bench_srcs bench_cflags bench_cppflags bench_libs exported
-  bp_dir="$(dirname "$android_bp")"
-  module="$("${lists[@]}" bp-module "$android_bp" cc_benchmark name)"
-  [ -n "$module" ] || fail "device bench: Android.bp has no cc_benchmark with a name"
-  mapfile -t bench_srcs < <("${lists[@]}" bp-module "$android_bp" cc_benchmark srcs)
-  [ ${#bench_srcs[@]} -eq 1 ] || fail "device bench: $module has ${#bench_srcs[@]} sources, the check compiles one"
-  mapfile -t bench_cflags < <("${lists[@]}" bp-module "$android_bp" cc_benchmark cflags)
-  mapfile -t bench_cppflags < <("${lists[@]}" bp-module "$android_bp" cc_benchmark cppflags)
-  mapfile -t bench_libs < <("${lists[@]}" bp-module "$android_bp" cc_benchmark shared_libs)
-  exported="$("${lists[@]}" bp-module "$android_bp" cc_library_shared export_include_dirs)"
-
-  local source_file="$bp_dir/${bench_srcs[0]}" row=device-bench out="$work/device-bench"
-  [ -f "$source_file" ] || fail "$row: $module's source ${bench_srcs[0]} is missing"
+  local row=device-bench out="$work/device-bench" module source_file module_cflags module_cppflags module_libs
+  local library_include
+  read_device_module "$row" "device bench" cc_benchmark
   mkdir -p "$out/stubs"
   # What the module's shared_libs export, then the C library's.
-  local folders=(-I "$bp_dir/$exported" -I "$frameworks/opengl/include" "${system_folders[@]}")
+  local folders=(-I "$library_include" -I "$frameworks/opengl/include" "${system_folders[@]}")
   local compile_flags=(
-    --target=armv7a-linux-androideabi27 "${platform_cflags[@]}" "${bench_cflags[@]}"
-    "${platform_cppflags[@]}" -std=gnu++14 "${bench_cppflags[@]}" -fPIE
+    --target=armv7a-linux-androideabi27 "${platform_cflags[@]}" "${module_cflags[@]}"
+    "${platform_cppflags[@]}" -std=gnu++14 "${module_cppflags[@]}" -fPIE
     -nostdinc -nostdinc++ "${folders[@]}" "${bionic_macros[@]}"
   )
   check_headers_come_from_the_platform "$row" "the benchmark module's" --next-to-source "${folders[@]}"
@@ -40,6 +30,6 @@ check_device_bench() {
     fail "$row: $module uses Google Benchmark ($(echo "$benchmark_imports" | head -n 3 | c++filt | tr '\n' ' ')): the source is the public header, EGL, GL ES and the C and C++ libraries only"
 
   list_stub libGLESv3.so libGLESv3.platform
-  link_device_executable "$row" "$module" "$out" "$out/bench.o" "${bench_libs[@]}"
+  link_device_executable "$row" "$module" "$out" "$out/bench.o" "${module_libs[@]}"
   echo "$row: $(basename "$source_file") compiles as the API 27 platform compiles a benchmark module and $module links against what an API 27 device exports"
 }

@@ -74,29 +74,38 @@ link_device_executable() {
   }
 }
 
-check_device_test() {
-  local bp_dir module test_srcs test_cflags test_cppflags test_libs exported
+# Android.bp's one module of a type, as a device executable's check needs
+# it, into the caller's locals: module, source_file (its one source, which
+# must exist), module_cflags, module_cppflags, module_libs, and
+# library_include, the folder the library exports.
+#   read_device_module ROW WHAT TYPE
+read_device_module() {
+  local row="$1" what="$2" type="$3" bp_dir srcs
   bp_dir="$(dirname "$android_bp")"
-  module="$("${lists[@]}" bp-module "$android_bp" cc_test name)"
-  [ -n "$module" ] || fail "device test: Android.bp has no cc_test with a name"
-  mapfile -t test_srcs < <("${lists[@]}" bp-module "$android_bp" cc_test srcs)
-  [ ${#test_srcs[@]} -eq 1 ] || fail "device test: $module has ${#test_srcs[@]} sources, the check compiles one"
-  mapfile -t test_cflags < <("${lists[@]}" bp-module "$android_bp" cc_test cflags)
-  mapfile -t test_cppflags < <("${lists[@]}" bp-module "$android_bp" cc_test cppflags)
-  mapfile -t test_libs < <("${lists[@]}" bp-module "$android_bp" cc_test shared_libs)
-  exported="$("${lists[@]}" bp-module "$android_bp" cc_library_shared export_include_dirs)"
+  module="$("${lists[@]}" bp-module "$android_bp" "$type" name)"
+  [ -n "$module" ] || fail "$what: Android.bp has no $type with a name"
+  mapfile -t srcs < <("${lists[@]}" bp-module "$android_bp" "$type" srcs)
+  [ ${#srcs[@]} -eq 1 ] || fail "$what: $module has ${#srcs[@]} sources, the check compiles one"
+  source_file="$bp_dir/${srcs[0]}"
+  [ -f "$source_file" ] || fail "$row: $module's source ${srcs[0]} is missing"
+  mapfile -t module_cflags < <("${lists[@]}" bp-module "$android_bp" "$type" cflags)
+  mapfile -t module_cppflags < <("${lists[@]}" bp-module "$android_bp" "$type" cppflags)
+  mapfile -t module_libs < <("${lists[@]}" bp-module "$android_bp" "$type" shared_libs)
+  library_include="$bp_dir/$("${lists[@]}" bp-module "$android_bp" cc_library_shared export_include_dirs)"
+}
 
-  local source_file="$bp_dir/${test_srcs[0]}" row=device-test
-  [ -f "$source_file" ] || fail "$row: $module's source ${test_srcs[0]} is missing"
+check_device_test() {
+  local row=device-test module source_file module_cflags module_cppflags module_libs library_include
+  read_device_module "$row" "device test" cc_test
   mkdir -p "$work/device-test"
   make_api_level_header "$work/device-test/bionic"
   # What the test's shared_libs and libgtest export, then the C library's.
-  local folders=(-I "$bp_dir/$exported" -I "$frameworks/opengl/include" -I "$gtest_include"
+  local folders=(-I "$library_include" -I "$frameworks/opengl/include" -I "$gtest_include"
     "${system_folders[@]}" -isystem "$work/device-test/bionic")
   # An executable: position-independent, as the platform builds every one.
   local compile_flags=(
-    --target=armv7a-linux-androideabi27 "${platform_cflags[@]}" "${test_cflags[@]}" "${gtest_cflags[@]}"
-    "${platform_cppflags[@]}" -std=gnu++14 "${test_cppflags[@]}" -fPIE
+    --target=armv7a-linux-androideabi27 "${platform_cflags[@]}" "${module_cflags[@]}" "${gtest_cflags[@]}"
+    "${platform_cppflags[@]}" -std=gnu++14 "${module_cppflags[@]}" -fPIE
     -nostdinc -nostdinc++ "${folders[@]}" "${bionic_macros[@]}"
   )
   check_headers_come_from_the_platform "$row" "the test module's" --next-to-source "${folders[@]}"
@@ -105,7 +114,7 @@ check_device_test() {
 
   gtest_imports "$work/device-test/test.o" >"$work/device-test/gtest.txt"
   device_test_stub libgtest.so "$work/device-test/gtest.txt"
-  link_device_executable "$row" "$module" "$work/device-test" "$work/device-test/test.o" "${test_libs[@]}" \
+  link_device_executable "$row" "$module" "$work/device-test" "$work/device-test/test.o" "${module_libs[@]}" \
     -- "$work/device-test/stubs/libgtest.so"
   echo "$row: $module imports $(($(wc -l <"$work/device-test/gtest.txt") - 1)) GoogleTest symbols (stubbed)"
   echo "$row: $(basename "$source_file") compiles as the API 27 platform compiles a test module and $module links against what an API 27 device exports"
