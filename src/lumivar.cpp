@@ -65,12 +65,13 @@ struct IndexSlot {
     Registry::iterator node;     // the record's node in textureList
 };
 std::vector<IndexSlot> textureIndex;  // 2^slotBits slots, or none
-unsigned slotBits = 0;
-size_t slotMask = 0;  // the number of slots less one
+unsigned slotBits = 0;                // kept beside the table: a name's slot is looked up often
 
 constexpr size_t kFewestSlots = 16;
 
-size_t nextSlot(size_t slot) { return (slot + 1) & slotMask; }
+size_t slotMask() { return (size_t{1} << slotBits) - 1; }
+
+size_t nextSlot(size_t slot) { return (slot + 1) & slotMask(); }
 
 // GL hands out names counting up: consecutive names take consecutive slots,
 // so a caller going through its textures in order goes through the table in
@@ -81,7 +82,7 @@ size_t homeSlot(int32_t texId) {
     const uint32_t name = static_cast<uint32_t>(texId);
     const uint32_t high = name >> slotBits;
     if (high == 0) return name;
-    return (name + (high * 2654435769u >> (32 - slotBits))) & slotMask;
+    return (name + (high * 2654435769u >> (32 - slotBits))) & slotMask();
 }
 
 // The slot of the oldest record carrying the name, or null.
@@ -105,7 +106,6 @@ bool makeRoomInIndex() {
     try {
         std::vector<IndexSlot> grown(std::max(kFewestSlots, 2 * textureIndex.size()));
         textureIndex.swap(grown);
-        slotMask = textureIndex.size() - 1;
         slotBits = 0;
         while ((size_t{1} << slotBits) < textureIndex.size()) ++slotBits;
     } catch (const std::bad_alloc&) {
@@ -119,8 +119,8 @@ bool makeRoomInIndex() {
 // its probe sequence passes there; the last hole is freed.
 void removeFromIndex(size_t hole) {
     for (size_t slot = nextSlot(hole); textureIndex[slot].record != nullptr; slot = nextSlot(slot)) {
-        const size_t fromHome = (slot - homeSlot(textureIndex[slot].texId)) & slotMask;
-        if (fromHome >= ((slot - hole) & slotMask)) {
+        const size_t fromHome = (slot - homeSlot(textureIndex[slot].texId)) & slotMask();
+        if (fromHome >= ((slot - hole) & slotMask())) {
             textureIndex[hole] = textureIndex[slot];
             hole = slot;
         }
