@@ -1,6 +1,6 @@
 /* Built against the installed tree: makes a GL ES 2 context current on the
- * default display, draws a libLumivar texture with a shader and checks every
- * pixel the draw rendered. */
+ * default display with the README's set-up, draws a libLumivar texture with a
+ * shader and checks every pixel the draw rendered. */
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -14,19 +14,8 @@ enum { kWidth = 100, kHeight = 75 };
 
 static uint8_t pattern(int x, int y, int channel) { return (uint8_t)(x * 3 + y * 5 + channel * 70); }
 
-static int makeContextCurrent(void) {
-    static const EGLint configAttribs[] = {EGL_RENDERABLE_TYPE, EGL_OPENGL_ES2_BIT, EGL_NONE};
-    static const EGLint contextAttribs[] = {EGL_CONTEXT_CLIENT_VERSION, 2, EGL_NONE};
-    EGLDisplay display = eglGetDisplay(EGL_DEFAULT_DISPLAY);
-    EGLConfig config = NULL;
-    EGLint count = 0;
-    EGLContext context;
-    if (display == EGL_NO_DISPLAY || !eglInitialize(display, NULL, NULL)) return 0;
-    eglBindAPI(EGL_OPENGL_ES_API);
-    if (!eglChooseConfig(display, configAttribs, &config, 1, &count) || count < 1) config = NULL;
-    context = eglCreateContext(display, config, EGL_NO_CONTEXT, contextAttribs);
-    return context != EGL_NO_CONTEXT && eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, context);
-}
+/* makeContextCurrent, as the README shows it. */
+#include "context_set_up.c"
 
 static GLuint shader(GLenum type, const char* source) {
     GLuint name = glCreateShader(type);
