@@ -53,25 +53,32 @@ void writePattern(const Case& c, uint8_t* pixels) {
 
 struct Gl {
     EGLDisplay display = EGL_NO_DISPLAY;
+    EGLSurface surface = EGL_NO_SURFACE;
     EGLContext context = EGL_NO_CONTEXT;
     GLuint program = 0;
     GLuint framebuffer = 0;
     GLuint colour = 0;
 };
 
-// libLumivar uses the default display, so the caller does too.
+// libLumivar uses the default display, so the caller does too. A 1 x 1
+// pbuffer makes the context current: the draws go into a framebuffer of the
+// demo's own. Mesa's surfaceless display has no window configs, so the
+// config asks for a pbuffer, which every Android device's EGL has too.
 bool bringUpContext(Gl& gl) {
     gl.display = eglGetDisplay(EGL_DEFAULT_DISPLAY);
     if (gl.display == EGL_NO_DISPLAY || !eglInitialize(gl.display, nullptr, nullptr)) return false;
-    eglBindAPI(EGL_OPENGL_ES_API);
-    const EGLint configAttribs[] = {EGL_RENDERABLE_TYPE, EGL_OPENGL_ES2_BIT, EGL_NONE};
-    EGLConfig config = nullptr;  // a surfaceless display may offer none: EGL_KHR_no_config_context
+    if (!eglBindAPI(EGL_OPENGL_ES_API)) return false;
+    const EGLint configAttribs[] = {EGL_RENDERABLE_TYPE, EGL_OPENGL_ES2_BIT, EGL_SURFACE_TYPE, EGL_PBUFFER_BIT,
+                                    EGL_NONE};
+    EGLConfig config = nullptr;
     EGLint count = 0;
-    if (!eglChooseConfig(gl.display, configAttribs, &config, 1, &count) || count < 1) config = nullptr;
+    if (!eglChooseConfig(gl.display, configAttribs, &config, 1, &count) || count < 1) return false;
+    const EGLint surfaceAttribs[] = {EGL_WIDTH, 1, EGL_HEIGHT, 1, EGL_NONE};
+    gl.surface = eglCreatePbufferSurface(gl.display, config, surfaceAttribs);
+    if (gl.surface == EGL_NO_SURFACE) return false;
     const EGLint contextAttribs[] = {EGL_CONTEXT_CLIENT_VERSION, 2, EGL_NONE};
     gl.context = eglCreateContext(gl.display, config, EGL_NO_CONTEXT, contextAttribs);
-    return gl.context != EGL_NO_CONTEXT &&
-           eglMakeCurrent(gl.display, EGL_NO_SURFACE, EGL_NO_SURFACE, gl.context) == EGL_TRUE;
+    return gl.context != EGL_NO_CONTEXT && eglMakeCurrent(gl.display, gl.surface, gl.surface, gl.context) == EGL_TRUE;
 }
 
 GLuint compile(GLenum type, const char* source) {
@@ -134,6 +141,7 @@ void takeDownContext(Gl& gl) {
     glDeleteRenderbuffers(1, &gl.colour);
     eglMakeCurrent(gl.display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
     eglDestroyContext(gl.display, gl.context);
+    eglDestroySurface(gl.display, gl.surface);
 }
 
 // --- Checking and saving what was drawn ---
