@@ -92,8 +92,8 @@ def options_of(name, element, allowed, owner):
             fail("%s:%d: <%s> inside <%s>: only options go there" % (name, child.line, child.tag, element.tag))
         option = child.attributes.get("name")
         if option not in allowed:
-            fail("%s:%d: option %s is not one Android 8.1's tradefed has for %s (it has %s)" %
-                 (name, child.line, option, owner, ", ".join(sorted(allowed))))
+            fail("%s:%d: option %s is not one of Android 8.1's tradefed for %s that api27/tradefed-8.1-config.txt "
+                 "lists (%s)" % (name, child.line, option, owner, ", ".join(sorted(allowed))))
         if "value" not in child.attributes:
             fail("%s:%d: option %s has no value" % (name, child.line, option))
         options.setdefault(option, []).append((child.attributes["value"], child.line))
@@ -116,8 +116,8 @@ def read_config(name, root, known):
         klass = child.attributes.get("class")
         if (child.tag, klass) not in known:
             classes = sorted(k for element, k in known if element == child.tag)
-            fail("%s:%d: class %s is not one Android 8.1's tradefed has for a <%s> (api27/tradefed-8.1-config.txt: %s)" %
-                 (name, child.line, klass, child.tag, ", ".join(classes)))
+            fail("%s:%d: class %s is not one of Android 8.1's tradefed for a <%s> that "
+                 "api27/tradefed-8.1-config.txt lists (%s)" % (name, child.line, klass, child.tag, ", ".join(classes)))
         parts.append((klass, options_of(name, child, known[(child.tag, klass)], klass), child.line))
     options_of(name, own, known.get(("configuration", "-"), {}), "the configuration")
     return parts
@@ -192,7 +192,7 @@ def check(path, android_bp, tradefed_list):
         if target != runs:
             fail("%s:%d: pushes %s to %s, a path the GTest runner does not read: it runs "
                  "<native-test-device-path>/<module-name>, %s" % (name, at, source, target, runs))
-    print("%s: %s is well-formed, uses only classes and options Android 8.1's tradefed has, and pushes %s to %s, "
+    print("%s: %s is well-formed, uses only classes and options of Android 8.1's tradefed, and pushes %s to %s, "
           "which the GTest runner runs as %s: Android.bp's cc_test, the one module device-tests packs it with" %
           (ROW, name, module, runs, module))
 

@@ -28,10 +28,9 @@ NOTE = re.compile(r"^\*\*Android (\d+)\b")
 PATH = re.compile(r"(?:\$OUT|\$\{OUT\}|\$ANDROID_PRODUCT_OUT)/[^\s`'\"()<>]*"
                   r"|(?<![\w/$}])/data/(?:nativetest|benchmarktest)[^\s`'\"()<>]*")
 INLINE_CODE = re.compile(r"`([^`]+)`")
-# Commands whose words after the command are modules (or options, or VAR=value).
+# Commands whose words after the command are modules (or options, or
+# VAR=value); mmm and mmma take folders, not modules.
 BUILDS = ("m", "make", "mm", "mma")
-# mmm and mmma take folders, not modules.
-FOLDER_BUILDS = ("mmm", "mmma")
 
 
 def fail(message):
@@ -207,10 +206,12 @@ class Reader:
             for number, text, fenced, release in lines:
                 for code in [text] if fenced else INLINE_CODE.findall(text):
                     self.check_paths(heading, number, code, release)
-        print("%s: %s's device sections (%s): %d commands name only Android.bp's modules; %d paths are where the "
-              "build puts them on a 32-bit arm build, soong %s's, %d of them under a later tree's note as that "
-              "release's" % (ROW, self.readme, ", ".join(h.lstrip("# ") for h in SECTIONS), self.counts["commands"],
-                             self.counts["paths"], TARGET, self.counts["later"]))
+        later = self.counts["later"]
+        print("%s: %s's device sections (%s): %d commands, each naming only modules Android.bp defines; %d paths, "
+              "each where the build puts it on a 32-bit arm build, %d as soong %s does, %d under a later tree's "
+              "note as that release does" % (ROW, self.readme, ", ".join(h.lstrip("# ") for h in SECTIONS),
+                                             self.counts["commands"], self.counts["paths"],
+                                             self.counts["paths"] - later, TARGET, later))
 
 
 if __name__ == "__main__":
