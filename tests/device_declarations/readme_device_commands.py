@@ -120,6 +120,27 @@ def commands(lines):
                 yield number, words, release
 
 
+def code_text(lines):
+    """(line number, text, release) of each code block's line and of each
+    inline code span, a span that a rewrap broke over two lines included."""
+    paragraph = []
+    for number, text, fenced, release in lines + [(0, "", True, TARGET)]:
+        if fenced or not text.strip():
+            joined = " ".join(t for _, t, _ in paragraph)
+            starts = [0]
+            for _, t, _ in paragraph:
+                starts.append(starts[-1] + len(t) + 1)
+            for span in INLINE_CODE.finditer(joined):
+                at = max(i for i, start in enumerate(starts[:-1]) if start <= span.start())
+                yield paragraph[at][0], span.group(1), paragraph[at][2]
+            paragraph = []
+        if fenced:
+            if number:
+                yield number, text, release
+        else:
+            paragraph.append((number, text, release))
+
+
 class Reader:
     def __init__(self, readme, android_bp, install_paths):
         self.readme = os.path.basename(readme)
@@ -203,9 +224,8 @@ class Reader:
             lines = read_section(body, list(self.paths))
             for number, words, release in commands(lines):
                 self.check_command(heading, number, words, release)
-            for number, text, fenced, release in lines:
-                for code in [text] if fenced else INLINE_CODE.findall(text):
-                    self.check_paths(heading, number, code, release)
+            for number, text, release in code_text(lines):
+                self.check_paths(heading, number, text, release)
         later = self.counts["later"]
         print("%s: %s's device sections (%s): %d commands, each naming only modules Android.bp defines; %d paths, "
               "each where the build puts it on a 32-bit arm build, %d as soong %s does, %d under a later tree's "
