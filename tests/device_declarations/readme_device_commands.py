@@ -50,17 +50,19 @@ def read_install_paths(path):
 
 def sections(readme):
     """{heading: [(line number, text)]}, each section up to the next heading
-    of its level or above."""
+    of its level or above (a shell comment in a code block is none)."""
     lines, found = open(readme).read().splitlines(), {}
     for heading in SECTIONS:
         starts = [at for at, line in enumerate(lines) if line.rstrip() == heading]
         if len(starts) != 1:
             fail("%s has %s section \"%s\"" % (os.path.basename(readme), "no" if not starts else "more than one",
                                                 heading))
-        body = []
+        body, fenced = [], False
         for at in range(starts[0] + 1, len(lines)):
-            if re.match(r"#{1,2} ", lines[at]):
+            if re.match(r"#{1,2} ", lines[at]) and not fenced:
                 break
+            if re.sub(r"^\s*>\s?", "", lines[at]).strip().startswith("```"):
+                fenced = not fenced
             body.append((at + 1, lines[at]))
         found[heading] = body
     return found
