@@ -714,7 +714,7 @@ void printAgainstBest(const RowResult& r, size_t firstRatio, int decimals, const
     const Spread s = r.spread(firstRatio + static_cast<size_t>(best));
     printf("    against the best upload      %s (%s)", format(s, decimals).c_str(),
            kUploadTitles[kUploads[best]]);
-    if (hasGoal) printf("  %s", judge(row + " / the best upload", s, decimals, goal).c_str());
+    if (hasGoal) printf("  %s", judge(row + " / the best upload's", s, decimals, goal).c_str());
     printf("\n");
 }
 
@@ -723,8 +723,9 @@ void printRow(const Frame& f, const Width& w, bool isPadded, const RowResult& r)
     const bool rgba = f.format == GL_RGBA;
     const bool platformConverts = !rgba && gDevice.isMesa();
     if (platformConverts)
-        printf("  no goal, the cost is the platform's: Mesa converts the 3-byte buffer into its 4-byte texture at\n"
+        printf("  no goal, %s the platform's: Mesa converts the 3-byte buffer into its 4-byte texture at\n"
                "  every unlock, so release (below) costs a conversion of the frame%s\n",
+               isPadded ? "most of the cost is" : "the cost is",
                isPadded ? " beyond the library's write-back" : " although the library copies nothing");
     if (!r.skipped.empty()) {
         printf("  skipped: %s\n", r.skipped.c_str());
