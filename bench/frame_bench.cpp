@@ -168,8 +168,8 @@ void printPageProtection(const bench::Results& results) {
         return;
     }
     printf("  %-34s require + release %s us with protection on, %s us off\n", label.c_str(),
-           bench::formatSpread(r.counter("on_us"), "%.1f").c_str(),
-           bench::formatSpread(r.counter("off_us"), "%.1f").c_str());
+           bench::formatSpread(r.counter("on_us"), 1).c_str(),
+           bench::formatSpread(r.counter("off_us"), 1).c_str());
     printf("  %-34s protection on / off: update %s, require + write + release %s\n", "",
            bench::formatSpread(r.counter("update_ratio")).c_str(),
            bench::formatSpread(r.counter("frame_ratio")).c_str());
@@ -200,7 +200,7 @@ int main(int argc, char** argv) {
         gLookupCounts.push_back(static_cast<int>(std::min(live, ceiling)));
     gLookupCounts.erase(std::unique(gLookupCounts.begin(), gLookupCounts.end()), gLookupCounts.end());
     const int status = bench::runBenchmarks(
-        argc, argv, "smoke run: every Mesa benchmark ran once; one iteration measures nothing, so no figures",
+        argc, argv, "lumivar-frame-bench", "smoke run: every Mesa benchmark ran once; one iteration measures nothing, so no figures",
         registerAll, printRatios);
     bench::LookupRows::deleteTextures();
     gDrawing.close();

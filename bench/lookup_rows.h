@@ -4,7 +4,9 @@
 //   every texture: require + release of each of the N in creation order (a
 //     caller updating all its textures once a frame), against the platform's
 //     own lock + unlock of the same buffers in the same order, so that what
-//     the cache and the platform cost for many buffers is on both sides.
+//     the cache and the platform cost for many buffers is on both sides; the
+//     library's own ns per texture (library less platform), and how the
+//     library/platform ratio grows with N.
 // The rows share one set of live textures, grown or shrunk to each row's
 // count, rather than each creating up to 10,000 textures for every run Google
 // Benchmark makes of it.
@@ -15,6 +17,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -62,10 +65,14 @@ private:
     enum class Created { oldest, newest };
 
     // Goals: the newest texture at any count costs at most twice what it
-    // costs at the fewest; a caller updating every texture pays at most a
-    // quarter more than the platform's own lock and unlock of the same buffers.
+    // costs at the fewest; updating every texture, the library/platform ratio
+    // at any count is at most 1.3 times the ratio at the fewest. The ratio
+    // itself has no goal: on a test platform whose lock and unlock are a few
+    // checks, the library's two calls and its lookup are of their size, and
+    // the ratio measures the platform's cheapness; what the library controls
+    // is that its share does not grow with the count.
     static constexpr double kNewestGoal = 2.0;
-    static constexpr double kEveryGoal = 1.25;
+    static constexpr double kEveryGrowthGoal = 1.3;
 
     enum EverySide : size_t { kLibrary, kPlatform, kEverySides };
 
@@ -75,7 +82,7 @@ private:
 
     static std::string everyName(int live) { return "EveryTexture/" + std::to_string(live); }
 
-    static std::string timeText(const Result& r) { return r.skipped ? "skipped: " + r.why : formatSpread(r.time(), "%.1f"); }
+    static std::string timeText(const Result& r) { return r.skipped ? "skipped: " + r.why : formatSpread(r.time(), 1); }
 
     static void printOne(const Results& results) {
         const Result fewest = results.at(name(counts_.front(), Created::newest));
@@ -86,29 +93,52 @@ private:
             const Result oldest = results.at(name(live, Created::oldest));
             const Result newest = results.at(name(live, Created::newest));
             printf("  %-14d %-28s %-28s", live, timeText(oldest).c_str(), timeText(newest).c_str());
-            if (!newest.skipped && !fewest.skipped) {
+            if (live == counts_.front()) {
+                printf(" the base of this column");
+            } else if (!newest.skipped && !fewest.skipped) {
                 const Spread ratio = scaled(newest.time(), 1.0 / fewest.time().median);
-                printf(" %s  goal <= %.2f %s", formatSpread(ratio).c_str(), kNewestGoal, goalVerdict(ratio, kNewestGoal));
+                const std::string row = "lookup, the newest of " + std::to_string(live) + " / the newest of " +
+                                        std::to_string(counts_.front());
+                printf(" %s  %s", formatSpread(ratio).c_str(), Goals::judge(row, ratio, kNewestGoal).c_str());
             }
             printf("\n");
         }
     }
 
     static void printEvery(const Results& results) {
-        printf("  every texture once, in creation order: require + release / the platform's lock + unlock of\n"
-               "  the same buffers in the same order, ns per texture\n");
-        printf("  %-14s %-22s %-22s %s\n", "live textures", "library", "platform", "library / platform");
+        const Result base = results.at(everyName(counts_.front()));
+        printf("  every texture once, in creation order: require + release against the platform's own lock +\n"
+               "  unlock of the same buffers in the same order, ns per texture; the library's own = library less\n"
+               "  platform; growth = library / platform at this count over library / platform at %d (goal <= %.2f)\n",
+               counts_.front(), kEveryGrowthGoal);
+        printf("  %-8s %-20s %-20s %-20s %-20s %s\n", "live", "library", "platform", "library's own",
+               "library / platform", "growth");
         for (int live : counts_) {
             const Result r = results.at(everyName(live));
             if (r.skipped) {
-                printf("  %-14d skipped: %s\n", live, r.why.c_str());
+                printf("  %-8d skipped: %s\n", live, r.why.c_str());
                 continue;
             }
             const Spread ratio = r.counter("ratio");
-            printf("  %-14d %-22s %-22s %s  goal <= %.2f %s\n", live,
-                   formatSpread(r.counter("library_ns"), "%.1f").c_str(),
-                   formatSpread(r.counter("platform_ns"), "%.1f").c_str(), formatSpread(ratio).c_str(), kEveryGoal,
-                   goalVerdict(ratio, kEveryGoal));
+            printf("  %-8d %-20s %-20s %-20s %-20s", live, formatSpread(r.counter("library_ns"), 1).c_str(),
+                   formatSpread(r.counter("platform_ns"), 1).c_str(), formatSpread(r.counter("own_ns"), 1).c_str(),
+                   formatSpread(ratio).c_str());
+            if (live == counts_.front()) {
+                printf(" the base of growth\n");
+                continue;
+            }
+            if (base.skipped) {
+                printf(" no base: %s\n", base.why.c_str());
+                continue;
+            }
+            // Judged on the two ratios as printed above, so that the reader
+            // can redo the division.
+            const int decimals = decimalsFor(ratio.median, 2);
+            const double printedBase = strtod(fixed(base.counter("ratio").median, decimals).c_str(), nullptr);
+            const double growth = strtod(fixed(ratio.median, decimals).c_str(), nullptr) / printedBase;
+            const std::string row = "every texture, library / platform at " + std::to_string(live) + " / at " +
+                                    std::to_string(counts_.front());
+            printf(" %s  %s\n", fixed(growth, 2).c_str(), Goals::judge(row, growth, 2, kEveryGrowthGoal).c_str());
         }
     }
 
@@ -175,7 +205,7 @@ private:
             return;
         }
         Cycle cycle(kEverySides);
-        std::vector<double> ratios, library, platform;
+        std::vector<double> ratios, library, platform, own;
         const double perTexture = 1e9 / live;
         int iteration = 0;
         for (auto _ : state) {
@@ -187,11 +217,14 @@ private:
                 if (side == kLibrary) state.SetIterationTime(taken);
             }
             ++iteration;
-            if (cycle.ended()) ratios.push_back(cycle.sum(kLibrary) / cycle.sum(kPlatform));
+            if (!cycle.ended()) continue;
+            ratios.push_back(cycle.sum(kLibrary) / cycle.sum(kPlatform));
+            own.push_back((cycle.sum(kLibrary) - cycle.sum(kPlatform)) * perTexture / kEverySides);
         }
         state.counters["ratio"] = median(ratios);
         state.counters["library_ns"] = median(library);
         state.counters["platform_ns"] = median(platform);
+        state.counters["own_ns"] = median(own);
     }
 
     static inline std::vector<int> textures_;  // in creation order

@@ -322,7 +322,8 @@ void printZeroCopy(const bench::Results& results) {
             printf("  %-30s %9.1f us  library / platform %s", label.c_str(), r.counter("library_us").median,
                    bench::formatSpread(ratio).c_str());
             // At 16 KiB the fixed cost of lookup and lock still shows; the goal is for frames.
-            if (side >= 256) printf("  goal <= 1.05 %s", bench::goalVerdict(ratio, 1.05));
+            if (side >= 256)
+                printf("  %s", bench::Goals::judge("zero copy " + label + ", library / platform", ratio, 1.05).c_str());
             else printf("  no goal: fixed cost of lookup and lock");
             printf(", %.0f allocations\n", r.counter("allocs").median);
         }
@@ -340,9 +341,10 @@ void printPacked(const bench::Results& results) {
                 continue;
             }
             const bench::Spread ratio = r.counter(kind + "_ratio");
-            printf("  %-30s %6.2f GB/s  library / memcpy %s  goal <= 1.10 %s, %.0f allocations\n", label.c_str(),
-                   r.counter(kind + "_GBps").median, bench::formatSpread(ratio).c_str(),
-                   bench::goalVerdict(ratio, 1.10), r.counter("allocs").median);
+            const std::string verdict = bench::Goals::judge("packed " + label + ", library / memcpy", ratio, 1.10);
+            printf("  %-30s %6.2f GB/s  library / memcpy %s  %s, %.0f allocations\n", label.c_str(),
+                   r.counter(kind + "_GBps").median, bench::formatSpread(ratio).c_str(), verdict.c_str(),
+                   r.counter("allocs").median);
         }
     }
 }
@@ -356,8 +358,8 @@ void printPageProtection(const bench::Results& results) {
         return;
     }
     printf("  %-30s require + release %s us with protection on, %s us off\n", label.c_str(),
-           bench::formatSpread(r.counter("on_us"), "%.1f").c_str(),
-           bench::formatSpread(r.counter("off_us"), "%.1f").c_str());
+           bench::formatSpread(r.counter("on_us"), 1).c_str(),
+           bench::formatSpread(r.counter("off_us"), 1).c_str());
     printf("  %-30s require + memset + release, protection on / off %s (no goal: the model's cost, not the "
            "library's)\n",
            "frame RGBA/1920x1080", bench::formatSpread(r.counter("ratio")).c_str());
@@ -380,7 +382,7 @@ void printRatios(const bench::Results& results) {
 
 int main(int argc, char** argv) {
     const int status = bench::runBenchmarks(
-        argc, argv, "smoke run: every benchmark ran once; one iteration measures nothing, so no figures",
+        argc, argv, "lumivar-bench", "smoke run: every benchmark ran once; one iteration measures nothing, so no figures",
         registerAll, printRatios);
     bench::LookupRows::deleteTextures();
     return status;

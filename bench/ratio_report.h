@@ -1,5 +1,6 @@
 // What both benchmark programs share: timing, the repetitions and their
-// spread, the reporters, and main's --smoke handling. Every benchmark
+// spread, the goals and their verdicts, the reporters, and main's options
+// (--smoke, --tables-to=FILE, --goals-to=FILE). Every benchmark
 // computes its ratios and times per iteration and reports their medians as
 // counters, so that one slow iteration (a page fault, a preemption) moves
 // neither; the table then gives the median, min and max of those counters
@@ -13,8 +14,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -92,13 +96,64 @@ inline Spread spreadOf(const std::vector<double>& values) {
     return Spread{median(values), *low, *high};
 }
 
-// "1.00 [0.98, 1.03]"
-inline std::string formatSpread(const Spread& s, const char* numberFormat = "%.2f") {
-    char text[96];
-    const std::string pattern = std::string(numberFormat) + " [" + numberFormat + ", " + numberFormat + "]";
-    snprintf(text, sizeof text, pattern.c_str(), s.median, s.min, s.max);
+// The decimals a figure is printed with: at least `fewest`, and more while
+// it would show fewer than two significant digits, so that no figure reads
+// 0.000.
+inline int decimalsFor(double value, int fewest) {
+    int decimals = fewest;
+    const double magnitude = std::fabs(value);
+    while (decimals < 9 && magnitude > 0 && magnitude < std::pow(10.0, 1 - decimals)) ++decimals;
+    return decimals;
+}
+
+inline std::string fixed(double value, int decimals) {
+    char text[48];
+    snprintf(text, sizeof text, "%.*f", decimals, value);
     return text;
 }
+
+// "1.00 [0.98, 1.03]", every figure with the median's decimals.
+inline std::string formatSpread(const Spread& s, int fewestDecimals = 2) {
+    const int decimals = decimalsFor(s.median, fewestDecimals);
+    return fixed(s.median, decimals) + " [" + fixed(s.min, decimals) + ", " + fixed(s.max, decimals) + "]";
+}
+
+// Every goal a program judged, for the verdict scripts/bench prints at its
+// end: one line per goal, "verdict<TAB>program<TAB>row<TAB>figure<TAB>goal".
+class Goals {
+public:
+    static void setProgram(const char* program) { program_ = program; }
+
+    // The verdict on the median as printed with `decimals` (what the reader
+    // sees is what was judged): "goal <= 1.05 met".
+    static std::string judge(const std::string& row, double median, int decimals, double goal) {
+        const std::string printed = fixed(median, decimals);
+        const std::string verdict = strtod(printed.c_str(), nullptr) <= goal ? "met" : "missed";
+        const std::string line = "goal <= " + fixed(goal, 2) + " " + verdict;
+        lines_.push_back(verdict + "\t" + program_ + "\t" + row + "\t" + printed + "\t<= " + fixed(goal, 2));
+        return line;
+    }
+
+    // judge() on a spread printed by formatSpread(s, fewestDecimals).
+    static std::string judge(const std::string& row, const Spread& s, double goal, int fewestDecimals = 2) {
+        return judge(row, s.median, decimalsFor(s.median, fewestDecimals), goal);
+    }
+
+    static void writeTo(const std::string& path) {
+        if (path.empty()) return;
+        FILE* file = fopen(path.c_str(), "a");
+        if (file == nullptr) {
+            fprintf(stderr, "cannot write the goals to %s\n", path.c_str());
+            return;
+        }
+        for (const std::string& line : lines_) fprintf(file, "%s\n", line.c_str());
+        fclose(file);
+    }
+
+private:
+    static inline std::string program_;
+    static inline std::vector<std::string> lines_;
+};
 
 // One benchmark's repetitions: per-iteration real time and every counter.
 struct Result {
@@ -145,11 +200,18 @@ private:
     std::map<std::string, Result> byName_;
 };
 
-// Keeps every repetition for the table; the console shows Google Benchmark's
-// aggregates (mean, median, stddev, cv) and any run that failed.
+// What heads Google Benchmark's own tables, wherever they go.
+inline const char* const kTablesHeading =
+    "Google Benchmark's own tables: each benchmark's mean, median, stddev and cv over its repetitions.\n"
+    "Debian's libbenchmark is built without NDEBUG, so it prints \"***WARNING*** Library was built as DEBUG\":\n"
+    "that is the benchmark library's own build; libLumivar and these programs are built Release (-O3).\n";
+
+// Keeps every repetition for the table of ratios; Google Benchmark's
+// aggregates (mean, median, stddev, cv) and any run that failed go to its
+// own tables, on stdout or in a file.
 class KeepingReporter : public benchmark::ConsoleReporter {
 public:
-    KeepingReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_ColorTabular : OO_Tabular) {}
+    explicit KeepingReporter(bool colour) : ConsoleReporter(colour ? OO_ColorTabular : OO_Tabular) {}
 
     void ReportRuns(const std::vector<Run>& runs) override {
         std::vector<Run> shown;
@@ -183,18 +245,30 @@ inline void printRatioHeading(const char* what) {
            kRepetitions);
 }
 
-inline const char* goalVerdict(const Spread& ratio, double goal) { return ratio.median <= goal ? "met" : "missed"; }
+// True, with the value in *value, when `arg` is --NAME=VALUE.
+inline bool optionValue(const char* arg, const char* name, std::string* value) {
+    const size_t length = strlen(name);
+    if (strncmp(arg, name, length) != 0 || arg[length] != '=') return false;
+    *value = arg + length + 1;
+    return true;
+}
 
-// main() of a benchmark program: strips --smoke, registers, runs, and prints
-// the table unless it was a smoke run.
+// main() of a benchmark program: takes its own options out (--smoke,
+// --tables-to=FILE: Google Benchmark's tables into FILE rather than stdout,
+// --goals-to=FILE: every judged goal appended to FILE), registers, runs, and
+// prints the table of ratios unless it was a smoke run.
 template <typename Register, typename PrintTable>
-int runBenchmarks(int argc, char** argv, const char* smokeLine, Register registerAll, PrintTable printTable) {
+int runBenchmarks(int argc, char** argv, const char* program, const char* smokeLine, Register registerAll,
+                  PrintTable printTable) {
     bool smoke = false;
+    std::string tablesPath, goalsPath;
     std::vector<char*> args;
     for (int i = 0; i < argc; ++i) {
         if (strcmp(argv[i], "--smoke") == 0) smoke = true;
-        else args.push_back(argv[i]);
+        else if (!optionValue(argv[i], "--tables-to", &tablesPath) && !optionValue(argv[i], "--goals-to", &goalsPath))
+            args.push_back(argv[i]);
     }
+    Goals::setProgram(program);
     int count = static_cast<int>(args.size());
     benchmark::Initialize(&count, args.data());
     registerAll(smoke);
@@ -205,10 +279,27 @@ int runBenchmarks(int argc, char** argv, const char* smokeLine, Register registe
         printf("%s\n", smokeLine);
         return 0;
     }
-    KeepingReporter reporter;
+    std::ofstream tables;
+    if (!tablesPath.empty()) {
+        tables.open(tablesPath, std::ios::trunc);
+        if (!tables) {
+            fprintf(stderr, "%s: cannot write %s\n", program, tablesPath.c_str());
+            return 2;
+        }
+    }
+    KeepingReporter reporter(tablesPath.empty() && isatty(STDOUT_FILENO));
+    if (tables.is_open()) {
+        reporter.SetOutputStream(&tables);
+        reporter.SetErrorStream(&tables);  // the context, the DEBUG warning among it
+        tables << kTablesHeading << "\n";
+    } else {
+        printf("%s\n", kTablesHeading);
+        fflush(stdout);
+    }
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     printTable(reporter.results);
+    Goals::writeTo(goalsPath);
     return 0;
 }
 

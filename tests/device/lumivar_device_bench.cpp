@@ -18,12 +18,15 @@
 // sampling the texture into a 64 x 64 framebuffer and glFinish; and a memcpy
 // of the frame. Each side's update is everything but the write and the draw.
 // Every ratio is library time / baseline time, lower is better.
-//   lumivar_device_bench [--smoke]
+//   lumivar_device_bench [--smoke] [--goals-to=FILE]
 // --smoke: one short repetition of every row, 16 rows high, for a build check;
-// its figures mean nothing.
+// its figures mean nothing and no goal is judged.
+// --goals-to=FILE: every judged goal appended to FILE, one line each
+// (verdict, program, row, figure, goal, separated by tabs).
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -31,6 +34,8 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <sched.h>
 
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
@@ -70,7 +75,9 @@ Pace gPace = kFullRun;
 // --- What the device is ----------------------------------------------------
 
 // The first processor's identity lines of /proc/cpuinfo (x86 and ARM name it
-// differently), the board's, and the count of processors.
+// differently), the board's, and how many processors this process may run
+// on (its affinity: a run confined with taskset, or a device's cpuset) of
+// the machine's.
 void printCpu() {
     static const char* const kKeys[] = {"vendor_id", "cpu family", "model", "model name", "stepping", "cache size",
                                         "Processor", "CPU implementer", "CPU architecture", "CPU variant",
@@ -98,7 +105,12 @@ void printCpu() {
         printf("cpu: %s: %s\n", key.c_str(), value.c_str());
     }
     fclose(cpuinfo);
-    printf("cpu: processors: %d\n", processors);
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (sched_getaffinity(0, sizeof allowed, &allowed) == 0)
+        printf("cpu: processors: %d this process may run on, of %d\n", CPU_COUNT(&allowed), processors);
+    else
+        printf("cpu: processors: %d (which of them this process may run on: unknown)\n", processors);
 }
 
 // --- The bench's own EGL and GL --------------------------------------------
@@ -130,6 +142,10 @@ public:
     }
 
     bool hasGles3() const { return egl_.version() >= 3; }
+
+    // Mesa has no 3-byte texel: its unlock converts an RGB buffer into the
+    // 4-byte texture it samples.
+    bool isMesa() const { return device::eglString(egl_.display(), EGL_VENDOR).find("Mesa") != std::string::npos; }
 
     void printIdentity() const {
         printf("egl: vendor %s, version %s\n", device::eglString(egl_.display(), EGL_VENDOR).c_str(),
@@ -452,8 +468,7 @@ enum Measure : size_t {
     kUpdateUs, kFrameUs, kRequireUs, kReleaseUs, kPairUs, kMemcpyUs,
     kUploadUpdateUs, kUploadFrameUs = kUploadUpdateUs + 3,
     kUpdateRatio = kUploadFrameUs + 3, kFrameRatio = kUpdateRatio + 3,
-    kBestUpdateRatio = kFrameRatio + 3, kBestFrameRatio, kRequireRatio, kReleaseRatio, kPairRatio,
-    kTwoCopiesRatio, kMeasures
+    kRequireRatio = kFrameRatio + 3, kReleaseRatio, kPairRatio, kTwoCopiesRatio, kMeasures
 };
 
 struct Spread {
@@ -482,17 +497,12 @@ struct CycleSums {
 
 void addCycleRatios(const CycleSums& s, const std::array<bool, kPlaces>& ran,
                     std::array<std::vector<double>, kMeasures>& perCycle) {
-    double bestUpdate = 0, bestFrame = 0;
     for (size_t i = 0; i < 3; ++i) {
         const size_t side = kUploads[i];
         if (!ran[side]) continue;
         perCycle[kUpdateRatio + i].push_back(s.update[kLibrary] / s.update[side]);
         perCycle[kFrameRatio + i].push_back(s.frame[kLibrary] / s.frame[side]);
-        if (bestUpdate == 0 || s.update[side] < bestUpdate) bestUpdate = s.update[side];
-        if (bestFrame == 0 || s.frame[side] < bestFrame) bestFrame = s.frame[side];
     }
-    perCycle[kBestUpdateRatio].push_back(s.update[kLibrary] / bestUpdate);
-    perCycle[kBestFrameRatio].push_back(s.frame[kLibrary] / bestFrame);
     const double copy = s.frame[kMemcpy];
     perCycle[kRequireRatio].push_back(s.require / copy);
     perCycle[kReleaseRatio].push_back(s.release / copy);
@@ -618,19 +628,48 @@ Width firstWidth(int format, const int (&candidates)[N], bool wantPadded) {
 
 // --- The table -------------------------------------------------------------
 
-std::string format(const Spread& s, const char* number) {
-    char text[128];
-    const std::string pattern = std::string(number) + " [" + number + ", " + number + "]";
-    snprintf(text, sizeof text, pattern.c_str(), s.median, s.min, s.max);
+// The decimals a figure is printed with: at least `fewest`, and more while it
+// would show fewer than two significant digits, so that none reads 0.000.
+int decimalsFor(double value, int fewest) {
+    int decimals = fewest;
+    const double magnitude = std::fabs(value);
+    while (decimals < 9 && magnitude > 0 && magnitude < std::pow(10.0, 1 - decimals)) ++decimals;
+    return decimals;
+}
+
+std::string fixed(double value, int decimals) {
+    char text[48];
+    snprintf(text, sizeof text, "%.*f", decimals, value);
     return text;
+}
+
+// "0.41 [0.40, 0.43]", every figure with the median's decimals.
+std::string format(const Spread& s, int fewestDecimals) {
+    const int decimals = decimalsFor(s.median, fewestDecimals);
+    return fixed(s.median, decimals) + " [" + fixed(s.min, decimals) + ", " + fixed(s.max, decimals) + "]";
 }
 
 bool smokeRun() { return gPace.repetitions == kSmokeRun.repetitions; }
 
-void printGoal(const Spread& s, double goal, bool hasGoal) {
-    const char* verdict = smokeRun() ? "(not judged in a smoke run)" : s.median <= goal ? "met" : "missed";
-    if (hasGoal) printf("  goal <= %.2f %s", goal, verdict);
-    printf("\n");
+// Every goal judged, one line each for --goals-to.
+std::vector<std::string> gGoalLines;
+
+// The verdict on the median as format() prints it: what the reader sees is
+// what was judged.
+std::string judge(const std::string& row, const Spread& s, int fewestDecimals, double goal) {
+    const std::string line = "goal <= " + fixed(goal, 2);
+    if (smokeRun()) return line + " (not judged in a smoke run)";
+    const std::string printed = fixed(s.median, decimalsFor(s.median, fewestDecimals));
+    const std::string verdict = strtod(printed.c_str(), nullptr) <= goal ? "met" : "missed";
+    gGoalLines.push_back(verdict + "\tlumivar_device_bench\t" + row + "\t" + printed + "\t<= " + fixed(goal, 2));
+    return line + " " + verdict;
+}
+
+bool writeGoals(const char* path) {
+    FILE* file = fopen(path, "a");
+    if (file == nullptr) return false;
+    for (const std::string& line : gGoalLines) fprintf(file, "%s\n", line.c_str());
+    return fclose(file) == 0;
 }
 
 // Goals, for RGBA: from the end of the write until the GPU may sample, a
@@ -642,7 +681,7 @@ constexpr double kUnpaddedFrameGoal = 0.60;   // of the best upload's frame
 constexpr double kPaddedFrameGoal = 1.80;
 constexpr double kFullSizeFrameGoal = 1.05;  // the draw dominates: as an upload, within noise
 
-void printAgainstUploads(const RowResult& r, size_t firstRatio, size_t firstUs, const char* ratioFormat) {
+void printAgainstUploads(const RowResult& r, size_t firstRatio, size_t firstUs, int decimals) {
     for (size_t i = 0; i < 3; ++i) {
         const size_t side = kUploads[i];
         if (!r.ran[side]) {
@@ -650,36 +689,68 @@ void printAgainstUploads(const RowResult& r, size_t firstRatio, size_t firstUs, 
             continue;
         }
         printf("    against %-20s %8.1f us: %s\n", kUploadTitles[side], r.spread(firstUs + i).median,
-               format(r.spread(firstRatio + i), ratioFormat).c_str());
+               format(r.spread(firstRatio + i), decimals).c_str());
     }
+}
+
+// The best upload: of the uploads that ran, the one the library's ratio is
+// highest against (the fastest upload in this run). Its figure is that
+// upload's line, never above all three. -1 when none ran.
+int bestUpload(const RowResult& r, size_t firstRatio) {
+    int best = -1;
+    for (size_t i = 0; i < 3; ++i)
+        if (r.ran[kUploads[i]] && (best < 0 || r.spread(firstRatio + i).median > r.spread(firstRatio + best).median))
+            best = static_cast<int>(i);
+    return best;
+}
+
+void printAgainstBest(const RowResult& r, size_t firstRatio, int decimals, const std::string& row, bool hasGoal,
+                      double goal) {
+    const int best = bestUpload(r, firstRatio);
+    if (best < 0) {
+        printf("    against the best upload      skipped: no upload ran\n");
+        return;
+    }
+    const Spread s = r.spread(firstRatio + static_cast<size_t>(best));
+    printf("    against the best upload      %s (%s)", format(s, decimals).c_str(),
+           kUploadTitles[kUploads[best]]);
+    if (hasGoal) printf("  %s", judge(row + " / the best upload's", s, decimals, goal).c_str());
+    printf("\n");
 }
 
 void printRow(const Frame& f, const Width& w, bool isPadded, const RowResult& r) {
     printf("\n%s, %s\n", f.name().c_str(), w.stride.c_str());
+    const bool rgba = f.format == GL_RGBA;
+    const bool platformConverts = !rgba && gDevice.isMesa();
+    if (platformConverts)
+        printf("  no goal, %s the platform's: Mesa converts the 3-byte buffer into its 4-byte texture at\n"
+               "  every unlock, so release (below) costs a conversion of the frame%s\n",
+               isPadded ? "most of the cost is" : "the cost is",
+               isPadded ? " beyond the library's write-back" : " although the library copies nothing");
     if (!r.skipped.empty()) {
         printf("  skipped: %s\n", r.skipped.c_str());
         return;
     }
-    const bool rgba = f.format == GL_RGBA;
+    const std::string row = f.name() + (isPadded ? " padded" : " zero copy");
     printf("  update (all but the write and the draw): library %.1f us\n", r.spread(kUpdateUs).median);
-    printAgainstUploads(r, kUpdateRatio, kUploadUpdateUs, "%.3f");
-    printf("    against the best upload      %s", format(r.spread(kBestUpdateRatio), "%.3f").c_str());
-    printGoal(r.spread(kBestUpdateRatio), kUnpaddedUpdateGoal, rgba && !isPadded);
-    printf("    against two memcpy of the frame %s", format(r.spread(kTwoCopiesRatio), "%.3f").c_str());
-    printGoal(r.spread(kTwoCopiesRatio), kPaddedUpdateGoal, rgba && isPadded);
+    printAgainstUploads(r, kUpdateRatio, kUploadUpdateUs, 3);
+    printAgainstBest(r, kUpdateRatio, 3, row + " update", rgba && !isPadded, kUnpaddedUpdateGoal);
+    printf("    against two memcpy of the frame %s", format(r.spread(kTwoCopiesRatio), 3).c_str());
+    if (rgba && isPadded)
+        printf("  %s", judge(row + " update / two memcpy", r.spread(kTwoCopiesRatio), 3, kPaddedUpdateGoal).c_str());
+    printf("\n");
     printf("  frame (update, write, draw into %d x %d, glFinish): library %.1f us\n", kSmallFramebuffer,
            kSmallFramebuffer, r.spread(kFrameUs).median);
-    printAgainstUploads(r, kFrameRatio, kUploadFrameUs, "%.2f");
-    printf("    against the best upload      %s", format(r.spread(kBestFrameRatio), "%.2f").c_str());
-    printGoal(r.spread(kBestFrameRatio), isPadded ? kPaddedFrameGoal : kUnpaddedFrameGoal, rgba);
+    printAgainstUploads(r, kFrameRatio, kUploadFrameUs, 2);
+    printAgainstBest(r, kFrameRatio, 2, row + " frame", rgba, isPadded ? kPaddedFrameGoal : kUnpaddedFrameGoal);
     printf("  against one memcpy of the frame (%.1f us):\n", r.spread(kMemcpyUs).median);
-    printf("    require alone                %s (%.1f us)\n", format(r.spread(kRequireRatio), "%.3f").c_str(),
+    printf("    require alone                %s (%.1f us)\n", format(r.spread(kRequireRatio), 3).c_str(),
            r.spread(kRequireUs).median);
-    printf("    release alone                %s (%.1f us)\n", format(r.spread(kReleaseRatio), "%.3f").c_str(),
-           r.spread(kReleaseUs).median);
+    printf("    release alone                %s (%.1f us)%s\n", format(r.spread(kReleaseRatio), 3).c_str(),
+           r.spread(kReleaseUs).median, platformConverts ? ", the platform's conversion most of it" : "");
     printf("    require + release, nothing written (the lock and unlock pair%s): %s (%s us)\n",
-           isPadded ? " with the fill and write-back" : "", format(r.spread(kPairRatio), "%.3f").c_str(),
-           format(r.spread(kPairUs), "%.1f").c_str());
+           isPadded ? " with the fill and write-back" : "", format(r.spread(kPairRatio), 3).c_str(),
+           format(r.spread(kPairUs), 1).c_str());
 }
 
 void printFullSizeRow(const Frame& f, const RowResult& r) {
@@ -689,15 +760,16 @@ void printFullSizeRow(const Frame& f, const RowResult& r) {
         return;
     }
     printf("  frame: library %.1f us\n", r.spread(kFrameUs).median);
-    printAgainstUploads(r, kFrameRatio, kUploadFrameUs, "%.2f");
-    printf("    against the best upload      %s", format(r.spread(kBestFrameRatio), "%.2f").c_str());
-    printGoal(r.spread(kBestFrameRatio), kFullSizeFrameGoal, true);
+    printAgainstUploads(r, kFrameRatio, kUploadFrameUs, 2);
+    printAgainstBest(r, kFrameRatio, 2, f.name() + " zero copy frame, drawn full size", true, kFullSizeFrameGoal);
 }
 
 void printHeading() {
     printf("lumivar_device_bench: libLumivar's update and frame against the uploads of an ordinary texture\n");
     printf("every ratio is library time / baseline time, lower is better: the median [min, max]\n"
-           "over %d repetition(s) of each repetition's median per-cycle ratio; goals for RGBA only\n",
+           "over %d repetition(s) of each repetition's median per-cycle ratio; goals for RGBA only;\n"
+           "the best upload: of the three, the one the library's ratio is highest against (the fastest\n"
+           "upload in this run), its figure that upload's own\n",
            gPace.repetitions);
     if (smokeRun())
         printf("smoke run: every row once, too short to mean anything\n");
@@ -739,13 +811,22 @@ int run() {
 
 int main(int argc, char** argv) {
     setvbuf(stdout, nullptr, _IOLBF, 0);  // each row as it is done, also through a pipe
+    const char* goalsPath = nullptr;
+    static const char kGoalsOption[] = "--goals-to=";
     for (int i = 1; i < argc; ++i) {
         if (strcmp(argv[i], "--smoke") == 0) {
             gPace = kSmokeRun;
+        } else if (strncmp(argv[i], kGoalsOption, sizeof kGoalsOption - 1) == 0) {
+            goalsPath = argv[i] + sizeof kGoalsOption - 1;
         } else {
-            fprintf(stderr, "usage: lumivar_device_bench [--smoke]\n");
+            fprintf(stderr, "usage: lumivar_device_bench [--smoke] [--goals-to=FILE]\n");
             return 2;
         }
     }
-    return run();
+    const int status = run();
+    if (goalsPath != nullptr && !writeGoals(goalsPath)) {
+        fprintf(stderr, "lumivar_device_bench: cannot write the goals to %s\n", goalsPath);
+        return 1;
+    }
+    return status;
 }
