@@ -24,7 +24,7 @@ struct Block {
     Kind kind;
 };
 
-constexpr int kWatched = 1024;
+constexpr int kWatched = 4096;
 Block gBlocks[kWatched];
 long gMallocCalls = 0;
 size_t gLastMallocSize = 0;
@@ -54,6 +54,12 @@ size_t gFailNewOfAtLeast = 0;
             return;
         }
     }
+}
+
+long liveBytes() {
+    long bytes = 0;
+    for (const Block& block : gBlocks) bytes += block.kind == Kind::none ? 0 : static_cast<long>(block.size);
+    return bytes;
 }
 
 long countLive(Kind kind, size_t size = 0) {
@@ -148,6 +154,25 @@ void operator delete[](void* address, const std::nothrow_t&) noexcept { release(
 namespace heap {
 
 bool controlled() { return !LUMIVAR_ASAN && !RUNNING_ON_VALGRIND; }
+
+Usage usage() {
+    return Usage{countLive(Kind::nothrowNew), countLive(Kind::malloced), countLive(Kind::newFromLibrary), liveBytes()};
+}
+
+Usage operator-(const Usage& later, const Usage& earlier) {
+    return Usage{later.nothrowBlocks - earlier.nothrowBlocks, later.mallocBlocks - earlier.mallocBlocks,
+                 later.newBlocksFromLibrary - earlier.newBlocksFromLibrary, later.bytes - earlier.bytes};
+}
+
+bool operator==(const Usage& a, const Usage& b) {
+    return a.nothrowBlocks == b.nothrowBlocks && a.mallocBlocks == b.mallocBlocks &&
+           a.newBlocksFromLibrary == b.newBlocksFromLibrary && a.bytes == b.bytes;
+}
+
+std::ostream& operator<<(std::ostream& os, const Usage& usage) {
+    return os << usage.nothrowBlocks << " nothrow-new, " << usage.mallocBlocks << " malloc, "
+              << usage.newBlocksFromLibrary << " new from the library: " << usage.bytes << " bytes";
+}
 long liveNothrowBlocks() { return countLive(Kind::nothrowNew); }
 long liveMallocBlocks() { return countLive(Kind::malloced); }
 long liveMallocBlocks(size_t size) { return countLive(Kind::malloced, size); }

@@ -13,10 +13,24 @@
 #define LUMIVAR_TESTS_HEAP_CONTROL_H
 
 #include <cstddef>
+#include <ostream>
 
 namespace heap {
 
 bool controlled();
+
+// The watched blocks at one moment: how many of each kind, and their bytes
+// together. A difference of two is what happened in between.
+struct Usage {
+    long nothrowBlocks = 0;
+    long mallocBlocks = 0;
+    long newBlocksFromLibrary = 0;
+    long bytes = 0;
+};
+Usage usage();
+Usage operator-(const Usage& later, const Usage& earlier);
+bool operator==(const Usage& a, const Usage& b);
+std::ostream& operator<<(std::ostream& os, const Usage& usage);
 
 // Blocks from nothrow operator new, and from direct malloc calls (of one size),
 // not yet freed.

@@ -100,7 +100,9 @@ class DeletionOrderTest : public PlatformTest, public ::testing::WithParamInterf
 // buffer is locked and unlocked), and every deleted name is unknown, in
 // require, release and delete alike; a name created afterwards is found too.
 // The caller keeps textures of its own between the library's, so the names
-// lie 16 apart and some share a place in the library's index.
+// lie 16 apart. With today's slot function each of them has a slot of its
+// own at every table size, so no deletion here moves another record's slot;
+// index_table_end_test and index_growth_test delete where slots move back.
 TEST_P(DeletionOrderTest, TexturesLeftAreFoundAndDeletedNamesAreUnknownAfterEachDeletion) {
     constexpr int kCallersOwn = 15;
     std::vector<GLuint> callersOwn(kTextures * kCallersOwn);

@@ -1,0 +1,126 @@
+// What the tests of the registry's index share: a platform whose index has
+// no table yet, the GL names the caller holds (which decide the names the
+// library's textures get, since GL hands out the lowest free name), and which
+// buffer a creation made and a require locked.
+//
+// Which slot a name takes depends on the table's size, and the table never
+// shrinks while the library is loaded. So these tests run one per process
+// (tests/CMakeLists.txt registers them so, under memcheck too), and each
+// starts with no table: its first creation makes the 16-slot table, which
+// holds up to 8 textures.
+#ifndef LUMIVAR_TESTS_INDEX_FIXTURE_H
+#define LUMIVAR_TESTS_INDEX_FIXTURE_H
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "buffer_calls.h"
+#include "heap_control.h"
+#include "platform_fixture.h"
+
+class FirstTableTest : public PlatformTest {
+protected:
+    void SetUp() override {
+        PlatformTest::SetUp();
+        // Where the heap is watched, no list node and no table is alive yet.
+        if (heap::controlled()) {
+            ASSERT_EQ(heap::liveNewBlocksFromLibrary(), 0)
+                << "the index already has a table: run this test in a process of its own";
+        }
+    }
+};
+
+// GL names the caller generated for textures of its own; deleted when the
+// test ends, before the fixture counts what is left alive.
+class CallersNames {
+public:
+    CallersNames() = default;
+    CallersNames(const CallersNames&) = delete;
+    CallersNames& operator=(const CallersNames&) = delete;
+    ~CallersNames() {
+        if (!names_.empty()) glDeleteTextures(static_cast<GLsizei>(names_.size()), names_.data());
+    }
+
+    // Takes every free name below `name`, so that GL hands `name` to the next
+    // texture; false if `name` is taken.
+    bool takeEveryFreeNameBelow(GLuint name) {
+        for (;;) {
+            GLuint next = 0;
+            glGenTextures(1, &next);
+            if (next == name) {
+                glDeleteTextures(1, &next);
+                return true;
+            }
+            if (next > name) {
+                glDeleteTextures(1, &next);
+                return false;
+            }
+            names_.push_back(next);
+        }
+    }
+
+    // The next free name, which the caller now holds.
+    GLuint take() {
+        GLuint name = 0;
+        glGenTextures(1, &name);
+        names_.push_back(name);
+        return name;
+    }
+
+private:
+    std::vector<GLuint> names_;
+};
+
+// A caller freeing a texture's GL name behind the library's back: GL hands
+// the same name to the next texture, and two records carry it.
+inline void freeBehindTheLibrarysBack(int name) {
+    const GLuint freed = static_cast<GLuint>(name);
+    glDeleteTextures(1, &freed);
+}
+
+// The number of the first buffer the trace names (#N): for a creation, the
+// buffer it allocated; 0 for none.
+inline int firstBufferInTrace() {
+    for (const std::string& line : host::trace()) {
+        const size_t hash = line.find('#');
+        if (hash != std::string::npos) return std::atoi(line.c_str() + hash + 1);
+    }
+    return 0;
+}
+
+// The buffer a require of the name locked; 0 for none (the name unknown).
+inline int bufferLockedByRequire(int name) {
+    host::clearTrace();
+    if (requireBufferByTexId(name) == nullptr) return 0;
+    for (const std::string& line : host::trace()) {
+        const size_t hash = line.find('#');
+        if (hash == std::string::npos) continue;
+        const int buffer = std::atoi(line.c_str() + hash + 1);
+        if (line == buffer_calls::lock(buffer)) return buffer;
+    }
+    return 0;
+}
+
+// The name is carried by the record whose buffer is `buffer`: require locks
+// that buffer and release unlocks it.
+inline void expectFoundAsItsOwn(int name, int buffer) {
+    EXPECT_EQ(bufferLockedByRequire(name), buffer) << "name " << name;
+    host::clearTrace();
+    EXPECT_EQ(releaseBufferByTexId(name), 1) << "name " << name;
+    EXPECT_EQ(host::trace(), std::vector<std::string>{buffer_calls::unlock(buffer)}) << "name " << name;
+}
+
+// No record carries the name: require, release and delete each say so, and
+// delete calls nothing.
+inline void expectUnknown(int name) {
+    host::clearLogs();
+    EXPECT_EQ(requireBufferByTexId(name), nullptr) << "name " << name;
+    EXPECT_EQ(releaseBufferByTexId(name), 0) << "name " << name;
+    EXPECT_EQ(host::logs().size(), 2u) << "name " << name;
+    host::clearTrace();
+    EXPECT_EQ(deleteLumivar(name), 1);
+    EXPECT_TRUE(host::trace().empty()) << "deleting unknown name " << name << " calls nothing";
+}
+
+#endif
