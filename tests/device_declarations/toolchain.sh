@@ -48,7 +48,7 @@ googletest_names() {
   local out="$1" gtest="$gtest_include/gtest"
   printf '#include <gtest/gtest.h>\n#include <gtest/gtest-spi.h>\n#include <gtest/gtest_prod.h>\n' >"$out.cpp"
   make_api_level_header "$out.bionic"
-  "$clang" --target=armv7a-linux-androideabi27 -std=gnu++14 "${gtest_cflags[@]}" -nostdinc -nostdinc++ \
+  "$clang" --target=armv7a-linux-androideabi27 "-std=$soong_std" "${gtest_cflags[@]}" -nostdinc -nostdinc++ \
     -I "$gtest_include" "${system_folders[@]}" -isystem "$out.bionic" "${bionic_macros[@]}" -fsyntax-only \
     -Xclang -ast-dump=json -Xclang -ast-dump-filter=testing "$out.cpp" >"$out.json" ||
     fail "googletest: $gtest_include/gtest/gtest.h does not compile for the names it declares"
@@ -70,7 +70,7 @@ check_googletest_names() {
     for file in "${files[@]}"; do
       views+=("$work/${#views[@]}.i")
       "${toolchain[@]}" api27-googletest-view "$api27/googletest-api27.txt" "$file" "$work/view.cpp"
-      "$clang" --target=armv7a-linux-androideabi27 -std=gnu++14 -nostdinc -nostdinc++ -w -E "$work/view.cpp" \
+      "$clang" --target=armv7a-linux-androideabi27 "-std=$soong_std" -nostdinc -nostdinc++ -w -E "$work/view.cpp" \
         -o "${views[-1]}" || fail "googletest: $file cannot be preprocessed"
     done
     checked+=("$module")
