@@ -23,20 +23,30 @@ check_warning_options() {
 # Each attribute of the sources and of the tree's own headers they include:
 # clang 5.0 warns "unknown attribute ... ignored" at one it does not know for
 # arm and the language (or a spelling only another target has), which
-# -Werror makes an error, and without -Werror the attribute is gone.
+# -Werror makes an error, and without -Werror the attribute is gone. A name
+# is looked up as clang 5.0 normalizes it (the __ of __x__ stripped in
+# __attribute__ and [[gnu::]] only). An attribute it knows, given an argument
+# list its clang 5.0 form does not take, is an error there.
 #   check_attributes ROW INCLUDE-FOLDER... -- SOURCE...
 check_attributes() {
-  local row="$1" unknown line written where why; shift
-  mapfile -t unknown < <("${toolchain[@]}" unknown-attributes "$api27/clang5-attributes.txt" "$tree" "$@")
-  if [ ${#unknown[@]} -ne 0 ]; then
-    for line in "${unknown[@]}"; do
-      IFS=$'\t' read -r written where why <<<"$line"
-      echo "error: $row: $where uses the attribute $written, which $clang5 does not know for arm in $why" >&2
+  local row="$1" found line kind written where why unknown=no; shift
+  mapfile -t found < <("${toolchain[@]}" unknown-attributes "$api27/clang5-attributes.txt" "$tree" "$@")
+  if [ ${#found[@]} -ne 0 ]; then
+    for line in "${found[@]}"; do
+      IFS=$'\t' read -r kind written where why <<<"$line"
+      case "$kind" in
+        unknown)
+          unknown=yes
+          echo "error: $row: $where uses the attribute $written, which $clang5 does not know for arm in $why" >&2
+          ;;
+        *) echo "error: $row: $where gives the attribute $written an argument list $clang5 fails on: $why" >&2 ;;
+      esac
     done
-    echo "api27/clang5-attributes.txt lists what it knows, by syntax and by where each spelling applies" >&2
+    [ "$unknown" = no ] ||
+      echo "api27/clang5-attributes.txt lists what it knows, by syntax and by where each spelling applies" >&2
     exit 1
   fi
-  echo "$row: the attributes of $(our_files "$@" | wc -l) of our files are all ones $clang5 knows for arm"
+  echo "$row: the attributes of $(our_files "$@" | wc -l) of our files are all ones $clang5 knows for arm, with arguments it takes"
 }
 
 our_files() { "${toolchain[@]}" our-files "$tree" "$@"; }
