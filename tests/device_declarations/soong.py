@@ -199,7 +199,7 @@ class Facts:
                 if line.startswith("# Also"):
                     section = None
                 elif not line.startswith("# ("):
-                    absent_text += " " + line[1:]
+                    absent_text += line[1:] if line.startswith("#   ") else "\n" + line[1:]
             if not line or line.startswith("#"):
                 continue
             name, go_type = line.split()[:2]
@@ -211,7 +211,8 @@ class Facts:
             elif section == "variant":
                 for owner in owners:
                     self.variant[owner][name[len("<variant>."):]] = go_type
-        for names, tag in re.findall(r"([^:]+?):\s*(\d+\.\d+\.\d+_r\d+)", absent_text):
+        absent_text = re.sub(r"\([^)]*\)", "", absent_text)
+        for names, tag in re.findall(r"([^:\n]+?):\s*(\d+\.\d+\.\d+_r\d+)", absent_text):
             for name in names.split(","):
                 name = re.sub(r"\s*[({].*$", "", name).strip()
                 if name:
@@ -219,8 +220,12 @@ class Facts:
         registered = re.search(r"# Module types: besides the seven, 8.1 registers(.*?)\n# [A-Z=]", open(path).read(), re.S)
         if registered is None or not self.blocks or not self.absent:
             fail("%s: not read as the check expects it" % path)
-        self.other_types = [t for t in re.findall(r"\b[a-z]\w*_\w+\b", registered.group(1).replace("/", " "))
-                            if t not in SEVEN]
+        named = registered.group(1).replace("shared/static", "shared cc_prebuilt_library_static")
+        self.other_types = [t for t in dict.fromkeys(re.findall(r"\b[a-z]\w*_\w+\*?", named)) if t not in SEVEN]
+
+    def other_type(self, module_type):
+        """A module type of 8.1's soong besides the seven (ndk_prebuilt_* by its prefix)."""
+        return any(module_type == t or (t.endswith("*") and module_type.startswith(t[:-1])) for t in self.other_types)
 
     def read_flag_properties(self, path):
         text = open(path).read()
@@ -504,12 +509,12 @@ def empty(value):
 
 
 def unjudgeable(path, value):
-    if path not in UNJUDGEABLE or empty(value):
-        return False
     if path in ("clang", "enabled", "device_supported", "shared.enabled"):
         return value is False
     if path in ("no_default_compiler_flags", "static_executable"):
         return value is True
+    if path not in UNJUDGEABLE or empty(value):
+        return False
     if path == "stl":
         return value in ("libc++_static", "none")
     if path.endswith("compile_multilib"):
@@ -645,6 +650,9 @@ def judge(facts, module, props, built):
             applied.append(path)
         elif path in NO_EFFECT:
             no_effect.append(path + (" (%s)" % NO_EFFECT[path] if NO_EFFECT[path] else ""))
+        elif path.startswith("product_variables."):
+            errors.append("%s: the check cannot judge %s: %s, it depends on the product's configuration" %
+                          (where, path, shown(value)))
         elif path.startswith(("static.", "shared.")) and module.type == "cc_library_shared":
             no_effect.append(path + (" (no static variant)" if path.startswith("static.") else ""))
         elif path in UNJUDGEABLE or path.startswith("sanitize."):
@@ -668,7 +676,7 @@ def read(bp_path, api27):
     try:
         parsed = Parser(bp_path).modules()
     except BpError as error:
-        fail(str(error))
+        fail("soong: %s" % error)
     modules = [Module(t, p, line, bp_path) for t, p, line in parsed]
     return facts, modules
 
@@ -690,10 +698,13 @@ def judged(bp_path, api27):
         if module.type not in SEVEN:
             errors.append('%s: %s' % (module.where(), (
                 "a module type 8.1's soong has, which the check does not build: it cannot judge it"
-                if module.type in facts.other_types else
+                if facts.other_type(module.type) else
                 "a module type api27/soong-8.1-cc-properties.txt does not have: the check cannot judge it")))
             continue
+        known = len(errors)
         check_known(facts, module, errors)
+        if len(errors) > known:
+            continue  # blueprint stops before soong sees the module
         if not module.name:
             errors.append("%s: a module needs a name" % module.where())
         if module.type == "cc_defaults":
@@ -708,8 +719,9 @@ def judged(bp_path, api27):
         found, applied, no_effect = judge(facts, module, props, True)
         errors += found
         effective[module.type] = (module, props)
-        report.append("soong: %s (%s) applies %s; no effect on its arm device build: %s" % (
-            module.name, module.type, ", ".join(applied), ", ".join(no_effect) or "none"))
+        report.append("soong: %s (%s) compiles its C++ with -std=%s; applies %s; no effect on its arm device build: %s"
+                      % (module.name, module.type, cpp_std(facts, props), ", ".join(applied),
+                         ", ".join(no_effect) or "none"))
     return facts, errors, report, effective
 
 
@@ -811,10 +823,10 @@ def std_errors(facts, module, props):
     if std in facts.std["c++"]:
         return []
     if source == "cpp_std":
-        return ['%s: cpp_std: "%s" gives -std=%s, which %s' % (module.where(), get(props, "cpp_std", ""), std,
-                                                              std_refusal(facts, std))]
+        return ['%s: cpp_std: "%s" gives -std=%s, which %s' % (module.where(props["cpp_std"][1]),
+                                                              get(props, "cpp_std", ""), std, std_refusal(facts, std))]
     return ["%s: %s: -std=%s comes after soong's own -std= (cpp_std's), so clang uses it, and %s" % (
-        module.where(), source, std, std_refusal(facts, std))]
+        module.where(props[source][1]), source, std, std_refusal(facts, std))]
 
 
 def module_flags(bp_path, api27, module_type, std=None):
