@@ -85,7 +85,7 @@ link_device_executable() {
 # shared_libs), module_runtime (libc++ and its system_shared_libs),
 # module_link, module_no_undefined, module_libgcc (what link_device_executable
 # takes of it), module_gtest (gtest when soong links GoogleTest into it), and
-# library_include, the folders the library exports.
+# library_include, the folders the library exports (when the module links it).
 #   read_device_module ROW WHAT TYPE
 read_device_module() {
   local row="$1" what="$2" type="$3" bp_dir srcs folder
@@ -104,10 +104,13 @@ read_device_module() {
   mapfile -t module_no_undefined < <(module_value no_undefined)
   mapfile -t module_libgcc < <(module_value libgcc | sed "s|^libgcc\$|$libgcc|")
   mapfile -t module_gtest < <(module_value gtest)
+  # The library's export_include_dirs reach a module that links it.
   library_include=()
-  while read -r folder; do
-    [ -z "$folder" ] || library_include+=(-I "$bp_dir/$folder")
-  done < <(library_value export_include_dirs)
+  if printf '%s\n' "${module_libs[@]}" | grep -qxF "$(library_value name)"; then
+    while read -r folder; do
+      [ -z "$folder" ] || library_include+=(-I "$bp_dir/$folder")
+    done < <(library_value export_include_dirs)
+  fi
 }
 
 check_device_test() {
