@@ -158,6 +158,12 @@ class Parser:
 # --- The facts ----------------------------------------------------------------------------------
 
 
+def quoted(text, pattern):
+    """The quoted values in what PATTERN's group matches."""
+    match = re.search(pattern, text, re.S)
+    return tuple(re.findall(r'"([^"]*)"', match.group(1))) if match else ()
+
+
 def data_lines(path):
     for line in open(path):
         line = line.rstrip("\n")
@@ -228,18 +234,17 @@ class Facts:
         return any(module_type == t or (t.endswith("*") and module_type.startswith(t[:-1])) for t in self.other_types)
 
     def read_flag_properties(self, path):
+        """ClangUnknownCflags, and the values 8.1's soong takes for its enumerated properties."""
         text = open(path).read()
         match = re.search(r"config\.ClangUnknownCflags:(.*?)\(exact matches\)", text, re.S)
-        if match is None:
-            fail("%s: no ClangUnknownCflags list" % path)
-        self.clang_unknown = set(re.sub(r"\n#", " ", match.group(1)).split())
-        self.stl_values = ("", "libc++", "libc++_static", "none")
-        match = re.search(r'compile_multilib \(android/arch.go decodeMultilib\): ([^;]*?); else', text)
-        self.multilib_values = tuple(re.findall(r'"([^"]*)"', match.group(1))) if match else ()
-        for needed, found in (("stl", re.search(r'"libc\+\+", "libc\+\+_static", "none"\. Anything else', text)),
-                              ("compile_multilib", self.multilib_values)):
-            if not found:
-                fail("%s: the values of %s are not where the check reads them" % (path, needed))
+        self.clang_unknown = set(re.sub(r"\n#", " ", match.group(1)).split()) if match else set()
+        self.stl_values = quoted(text, r"# stl \(cc/stl.go begin\), device, no sdk_version: (.*?)\. Anything else")
+        self.instruction_sets = quoted(text, r"# instruction_set: arm (.*?);")
+        self.multilib_values = quoted(text, r"compile_multilib \(android/arch.go decodeMultilib\): ([^;]*?); else")
+        self.proto_types = quoted(text, r"# proto.type: (.*?) or unset")
+        if not (self.clang_unknown and self.stl_values and self.instruction_sets and self.multilib_values and
+                self.proto_types):
+            fail("%s: not read as the check expects it" % path)
 
     def read_cflags(self, path):
         """soong's own flags by group, as soong-8.1-cflags.txt has them in command-line order."""
@@ -579,14 +584,14 @@ def value_errors(facts, module, path, value, props):
         found += ["%s: %s" % (path, e) for e in flag_errors(path, value)]
     if path in ("srcs", "exclude_srcs", "local_include_dirs", "export_include_dirs") and device:
         found += folder_errors(module, path, value)
-    if path == "instruction_set" and value not in ("", "thumb", "arm"):
+    if path == "instruction_set" and value not in facts.instruction_sets:
         found.append('instruction_set: %s is not a supported instruction set' % value)
     if path == "stl" and value not in facts.stl_values:
         found.append('stl: "%s" is not a supported STL (8.1\'s soong takes %s)' %
                      (value, ", ".join('"%s"' % v for v in facts.stl_values)))
     if path.endswith("compile_multilib") and value not in facts.multilib_values:
         found.append('compile_multilib must be "both", "first", "32", "64", or "prefer32" found "%s"' % value)
-    if path == "proto.type" and value not in ("full", "lite"):
+    if path == "proto.type" and value not in facts.proto_types:
         found.append('unknown proto type "%s"' % value)
     if path == "sanitize.all_undefined" and value:
         found.append("sanitize.all_undefined: ubsan is not yet supported on the device")
