@@ -10,16 +10,14 @@
 # namespace benchmark the object imports fails it.
 
 check_device_bench() {
-  local row=device-bench out="$work/device-bench" module source_file module_cflags module_cppflags module_libs
-  local library_include
+  local row=device-bench out="$work/device-bench" module source_file module_flags module_libs module_runtime
+  local module_link module_no_undefined module_libgcc module_gtest library_include
   read_device_module "$row" "device bench" cc_benchmark
   mkdir -p "$out/stubs"
   # What the module's shared_libs export, then the C library's.
-  local folders=(-I "$library_include" -I "$frameworks/opengl/include" "${system_folders[@]}")
+  local folders=("${library_include[@]}" -I "$frameworks/opengl/include" "${system_folders[@]}")
   local compile_flags=(
-    --target=armv7a-linux-androideabi27 "${platform_cflags[@]}" "${module_cflags[@]}"
-    "${platform_cppflags[@]}" -std=gnu++14 "${module_cppflags[@]}" -fPIE
-    -nostdinc -nostdinc++ "${folders[@]}" "${bionic_macros[@]}"
+    --target=armv7a-linux-androideabi27 "${module_flags[@]}" -nostdinc -nostdinc++ "${folders[@]}" "${bionic_macros[@]}"
   )
   check_headers_come_from_the_platform "$row" "the benchmark module's" --next-to-source "${folders[@]}"
   "$clang" "${compile_flags[@]}" -c "$source_file" -o "$out/bench.o" ||

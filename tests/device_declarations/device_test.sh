@@ -46,8 +46,9 @@ gtest_imports() {
 # An executable module linked as the platform links one, position-independent,
 # into FOLDER/MODULE: the object, then each of its shared_libs (the
 # libLumivar.so the check has just linked, else the check's stub), then the
-# files after --, then what every module links besides its shared_libs, as
-# the library does.
+# files after --, then what the module links besides its shared_libs
+# (module_runtime), with its ldflags, allow_undefined_symbols and no_libgcc
+# (module_link, read_device_module's).
 #   link_device_executable ROW MODULE FOLDER OBJECT SHARED-LIB... [-- FILE...]
 link_device_executable() {
   local row="$1" module="$2" folder="$3" object="$4" library libraries=() runtime=()
@@ -63,59 +64,82 @@ link_device_executable() {
     shift
   done
   [ $# -eq 0 ] || shift
-  for library in "${runtime_libs[@]}"; do runtime+=("$work/stubs/$library.so"); done
+  for library in "${module_runtime[@]}"; do
+    [ -e "$work/stubs/$library.so" ] || fail "$row: $module links $library, which the check has no stub of"
+    runtime+=("$work/stubs/$library.so")
+  done
   # bionic's crtbegin_dynamic.o, which holds _start, is not packaged: main is the entry.
-  "$lld" -pie --dynamic-linker /system/bin/linker -z nocopyreloc --no-undefined -z noexecstack -z relro -z now \
-    --gc-sections --build-id --hash-style=gnu -e main "$object" "${libraries[@]}" \
-    "$@" "${runtime[@]}" "$emutls" "$libgcc" --exclude-libs=libemutls.a,libgcc.a \
+  "$lld" -pie --dynamic-linker /system/bin/linker -z nocopyreloc "${module_no_undefined[@]}" -z noexecstack \
+    -z relro -z now --gc-sections --build-id --hash-style=gnu "${module_link[@]}" -e main "$object" \
+    "${libraries[@]}" "$@" "${runtime[@]}" "$emutls" "${module_libgcc[@]}" --exclude-libs=libemutls.a,libgcc.a \
     -o "$folder/$module" 2>"$folder/link.log" || {
     cat "$folder/link.log" >&2
     fail "$row: $module does not link against what an API 27 device exports"
   }
 }
 
-# Android.bp's one module of a type, as a device executable's check needs
-# it, into the caller's locals: module, source_file (its one source, which
-# must exist), module_cflags, module_cppflags, module_libs, and
-# library_include, the folder the library exports.
+# Android.bp's one module of a type as soong 8.1 builds it for an arm device
+# (soong.py: its defaults and variant blocks applied), into the caller's
+# locals: module, source_file (its one source, which must exist),
+# module_flags (its compile flags in soong's order), module_libs (its
+# shared_libs), module_runtime (libc++ and its system_shared_libs),
+# module_link, module_no_undefined, module_libgcc (what link_device_executable
+# takes of it), module_gtest (gtest when soong links GoogleTest into it), and
+# library_include, the folders the library exports (when the module links it).
 #   read_device_module ROW WHAT TYPE
 read_device_module() {
-  local row="$1" what="$2" type="$3" bp_dir srcs
+  local row="$1" what="$2" type="$3" bp_dir srcs folder
   bp_dir="$(dirname "$android_bp")"
-  module="$("${lists[@]}" bp-module "$android_bp" "$type" name)"
+  module_value() { "${soong[@]}" value "$android_bp" "$api27" "$type" "$1"; }
+  module="$(module_value name)"
   [ -n "$module" ] || fail "$what: Android.bp has no $type with a name"
-  mapfile -t srcs < <("${lists[@]}" bp-module "$android_bp" "$type" srcs)
+  mapfile -t srcs < <(module_value srcs)
   [ ${#srcs[@]} -eq 1 ] || fail "$what: $module has ${#srcs[@]} sources, the check compiles one"
   source_file="$bp_dir/${srcs[0]}"
   [ -f "$source_file" ] || fail "$row: $module's source ${srcs[0]} is missing"
-  mapfile -t module_cflags < <("${lists[@]}" bp-module "$android_bp" "$type" cflags)
-  mapfile -t module_cppflags < <("${lists[@]}" bp-module "$android_bp" "$type" cppflags)
-  mapfile -t module_libs < <("${lists[@]}" bp-module "$android_bp" "$type" shared_libs)
-  library_include="$bp_dir/$("${lists[@]}" bp-module "$android_bp" cc_library_shared export_include_dirs)"
+  mapfile -t module_flags < <("${soong[@]}" flags "$android_bp" "$api27" "$type")
+  mapfile -t module_libs < <(module_value shared_libs)
+  mapfile -t module_runtime < <(echo libc++; module_value system_shared_libs)
+  mapfile -t module_link < <(module_value ld_options)
+  mapfile -t module_no_undefined < <(module_value no_undefined)
+  mapfile -t module_libgcc < <(module_value libgcc | sed "s|^libgcc\$|$libgcc|")
+  mapfile -t module_gtest < <(module_value gtest)
+  # The library's export_include_dirs reach a module that links it.
+  library_include=()
+  if printf '%s\n' "${module_libs[@]}" | grep -qxF "$(library_value name)"; then
+    while read -r folder; do
+      [ -z "$folder" ] || library_include+=(-I "$bp_dir/$folder")
+    done < <(library_value export_include_dirs)
+  fi
 }
 
 check_device_test() {
-  local row=device-test module source_file module_cflags module_cppflags module_libs library_include
+  local row=device-test module source_file module_flags module_libs module_runtime module_link module_no_undefined
+  local module_libgcc module_gtest library_include
   read_device_module "$row" "device test" cc_test
   mkdir -p "$work/device-test"
   make_api_level_header "$work/device-test/bionic"
   # What the test's shared_libs and libgtest export, then the C library's.
-  local folders=(-I "$library_include" -I "$frameworks/opengl/include" -I "$gtest_include"
+  local folders=("${library_include[@]}" -I "$frameworks/opengl/include" -I "$gtest_include"
     "${system_folders[@]}" -isystem "$work/device-test/bionic")
-  # An executable: position-independent, as the platform builds every one.
+  # An executable: position-independent (-fPIE among soong's flags), as the
+  # platform builds every one.
   local compile_flags=(
-    --target=armv7a-linux-androideabi27 "${platform_cflags[@]}" "${module_cflags[@]}" "${gtest_cflags[@]}"
-    "${platform_cppflags[@]}" -std=gnu++14 "${module_cppflags[@]}" -fPIE
-    -nostdinc -nostdinc++ "${folders[@]}" "${bionic_macros[@]}"
+    --target=armv7a-linux-androideabi27 "${module_flags[@]}" -nostdinc -nostdinc++ "${folders[@]}" "${bionic_macros[@]}"
   )
   check_headers_come_from_the_platform "$row" "the test module's" --next-to-source "${folders[@]}"
   "$clang" "${compile_flags[@]}" -c "$source_file" -o "$work/device-test/test.o" ||
     fail "$row: $(basename "$source_file") does not compile as the API 27 platform compiles a test module"
 
-  gtest_imports "$work/device-test/test.o" >"$work/device-test/gtest.txt"
-  device_test_stub libgtest.so "$work/device-test/gtest.txt"
+  # gtest: false links no GoogleTest.
+  local gtest=()
+  if [ ${#module_gtest[@]} -ne 0 ]; then
+    gtest_imports "$work/device-test/test.o" >"$work/device-test/gtest.txt"
+    device_test_stub libgtest.so "$work/device-test/gtest.txt"
+    gtest=("$work/device-test/stubs/libgtest.so")
+    echo "$row: $module imports $(($(wc -l <"$work/device-test/gtest.txt") - 1)) GoogleTest symbols (stubbed)"
+  fi
   link_device_executable "$row" "$module" "$work/device-test" "$work/device-test/test.o" "${module_libs[@]}" \
-    -- "$work/device-test/stubs/libgtest.so"
-  echo "$row: $module imports $(($(wc -l <"$work/device-test/gtest.txt") - 1)) GoogleTest symbols (stubbed)"
+    -- "${gtest[@]}"
   echo "$row: $(basename "$source_file") compiles as the API 27 platform compiles a test module and $module links against what an API 27 device exports"
 }

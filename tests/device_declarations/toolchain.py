@@ -11,7 +11,10 @@ Android 8.1's clang (clang-4053586) and its GoogleTest.
   unknown-attributes LIST TREE FOLDERS -- SOURCE...
                                          each attribute our code uses (the sources and the
                                          headers of the tree they include, outside platform/)
-                                         that clang 5.0 does not know for arm and the language
+                                         that clang 5.0 does not know for arm and the language,
+                                         named as clang 5.0 normalizes it, and each it knows
+                                         with an argument list it does not take (the list's
+                                         clang5-attribute-arguments.txt beside it)
   our-files TREE FOLDERS -- SOURCE...    those sources and headers
   googletest-names AST_JSON HEADER...    the public names of a GoogleTest: its macros (from
                                          its headers) and its testing:: names (from the AST)
@@ -132,14 +135,19 @@ def unknown_warning_options(list_path, options):
 # --- Our files ----------------------------------------------------------------
 
 
-def blank_comments_and_literals(text):
-    """Comments and string and character literals as spaces, lines kept."""
+def blank_comments_and_literals(text, keep_quotes=False):
+    """Comments and string and character literals as spaces, lines and offsets kept; with
+    KEEP_QUOTES a literal keeps its first and last character, a quote, so that it still shows."""
     out, at, n = [], 0, len(text)
     pattern = re.compile(r'//[^\n]*|/\*.*?\*/|R"([^(\s]*)\(.*?\)\1"|"(?:\\.|[^"\\\n])*"|'
                          r"(?<![\w'])'(?:\\.|[^'\\\n])+'", re.S)
     for match in pattern.finditer(text):
         out.append(text[at:match.start()])
-        out.append(re.sub(r"[^\n]", " ", match.group(0)))
+        blank = re.sub(r"[^\n]", " ", match.group(0))
+        if keep_quotes and not match.group(0).startswith("/"):
+            quote = match.group(0)[-1]
+            blank = quote + blank[1:-1] + quote
+        out.append(blank)
         at = match.end()
     out.append(text[at:n])
     return "".join(out)
@@ -209,75 +217,223 @@ def balanced(text, at, opening, closing):
 
 
 def top_level_items(text, separator):
-    items, depth, current = [], 0, ""
-    for char in text:
+    return [text[start:end] for start, end in top_level_spans(text, separator)]
+
+
+def top_level_spans(text, separator, offset=0):
+    """(start, end) of each item between top-level separators."""
+    spans, depth, start = [], 0, 0
+    for index, char in enumerate(text):
         depth += {"(": 1, "[": 1, "{": 1, ")": -1, "]": -1, "}": -1}.get(char, 0)
         if char == separator and depth == 0:
-            items.append(current)
-            current = ""
-        else:
-            current += char
-    return items + [current]
+            spans.append((offset + start, offset + index))
+            start = index + 1
+    return spans + [(offset + start, offset + len(text))]
 
 
-def unwrap(name):
-    """GNU spellings may be written __name__."""
-    return name[2:-2] if len(name) > 4 and name.startswith("__") and name.endswith("__") else name
+def normalized(syntax, scope, name):
+    """clang 5.0's normalizeAttrName: one leading and one trailing __ go, in __attribute__ and in
+    [[gnu::...]] only; no scope is normalized (api27/clang5-attribute-normalization.txt)."""
+    strips = syntax == "gnu" or (syntax == "cxx11" and scope == "gnu")
+    if strips and len(name) >= 4 and name.startswith("__") and name.endswith("__"):
+        return name[2:-2]
+    return name
 
 
-def attributes_in(text):
-    """(offset, written as, spelling) of each attribute in the text."""
+class Attribute:
+    """One attribute as written: where, how (syntax, scope, name as written and as clang 5.0 looks it
+    up) and its argument list (None: no parentheses; else the arguments' text, quotes kept)."""
+
+    def __init__(self, offset, syntax, scope, name, arguments):
+        self.offset, self.syntax, self.scope, self.written_name = offset, syntax, scope, name
+        self.name = normalized(syntax, scope, name)
+        self.arguments = arguments
+
+    def spelling(self, name=None):
+        name = self.name if name is None else name
+        return "%s %s" % (self.syntax, "%s::%s" % (self.scope, name) if self.scope else name)
+
+    def written(self):
+        listed = "" if self.arguments is None else "(%s)" % ", ".join(self.arguments)
+        if self.syntax == "gnu":
+            return "__attribute__((%s%s))" % (self.written_name, listed)
+        if self.syntax == "declspec":
+            return "__declspec(%s%s)" % (self.written_name, listed)
+        return "[[%s%s]]" % ("%s::%s" % (self.scope, self.written_name) if self.scope else self.written_name, listed)
+
+
+def argument_list(text, original, at):
+    """The arguments of the item whose name ends at AT: None without parentheses."""
+    rest = text[at:]
+    stripped = rest.lstrip()
+    if not stripped.startswith("("):
+        return None
+    opening = at + len(rest) - len(stripped)
+    closing = balanced(text, opening, "(", ")")
+    inner = text[opening + 1:closing]
+    if not inner.strip():
+        return []
+    return [original[start:end].strip() for start, end in top_level_spans(inner, ",", opening + 1)]
+
+
+def attributes_in(text, original=None):
+    """Each Attribute of the text (comments and literals blanked, quotes kept); ORIGINAL, the same
+    text unblanked, gives the arguments as written."""
+    original = text if original is None else original
     found = []
     for match in re.finditer(r"\[\[", text):
         end = text.find("]]", match.end())
         if end < 0:
             continue
-        body, scope = text[match.end():end], None
-        using = re.match(r"\s*using\s+(\w+)\s*:", body)
+        body_start, scope = match.end(), None
+        using = re.match(r"\s*using\s+(\w+)\s*:", text[body_start:end])
         if using:
-            scope, body = using.group(1), body[using.end():]
-        for item in top_level_items(body, ","):
-            name = re.match(r"\s*(\w+)(?:\s*::\s*(\w+))?", item)
+            scope, body_start = using.group(1), body_start + using.end()
+        for start, stop in top_level_spans(text[body_start:end], ",", body_start):
+            name = re.compile(r"\s*(\w+)(?:\s*::\s*(\w+))?").match(text, start, stop)
             if not name:
                 continue
             ns, attr = (name.group(1), name.group(2)) if name.group(2) else (scope, name.group(1))
-            if ns in ("gnu", "clang"):
-                attr = unwrap(attr)
-            spelled = "%s::%s" % (ns, attr) if ns else attr
-            found.append((match.start(), "[[%s]]" % spelled, "cxx11 " + spelled))
+            found.append(Attribute(match.start(), "cxx11", ns, attr,
+                                   argument_list(text[:stop], original, name.end())))
     for match in re.finditer(r"\b__attribute(?:__)?\s*\(", text):
         end = balanced(text, match.end() - 1, "(", ")")
-        inner = text[match.end():end].strip()
-        if inner.startswith("(") and inner.endswith(")"):
-            inner = inner[1:-1]
-        for item in top_level_items(inner, ","):
-            name = re.match(r"\s*(\w+)", item)
+        inner_start, inner_end = match.end(), end
+        inner = text[inner_start:inner_end]
+        if inner.strip().startswith("(") and inner.strip().endswith(")"):
+            inner_start = inner_start + inner.index("(") + 1
+            inner_end = inner_start + len(text[inner_start:inner_end].rstrip()) - 1
+        for start, stop in top_level_spans(text[inner_start:inner_end], ",", inner_start):
+            name = re.compile(r"\s*(\w+)").match(text, start, stop)
             if name:
-                attr = unwrap(name.group(1))
-                found.append((match.start(), "__attribute__((%s))" % attr, "gnu " + attr))
+                found.append(Attribute(match.start(), "gnu", None, name.group(1),
+                                       argument_list(text[:stop], original, name.end())))
     for match in re.finditer(r"\b__declspec\s*\(", text):
         end = balanced(text, match.end() - 1, "(", ")")
         inner = re.sub(r"\([^()]*\)", " ", text[match.end():end])
         for attr in re.findall(r"\w+", inner):
-            found.append((match.start(), "__declspec(%s)" % attr, "declspec " + attr))
+            found.append(Attribute(match.start(), "declspec", None, attr, None))
     return found
 
 
+# --- What each attribute takes ------------------------------------------------------------
+
+# The standard [[x]] attributes that take no argument list at all, not even () (ParseDeclCXX.cpp's
+# IsBuiltInOrStandardCXX11Attribute): "attribute 'x' cannot have an argument list".
+STANDARD_WITHOUT_ARGUMENTS = ("cxx11 noreturn", "cxx11 carries_dependency", "cxx11 fallthrough",
+                              "cxx11 clang::fallthrough", "cxx11 nodiscard", "cxx11 maybe_unused")
+# Variadic arguments the handlers need at least one of (the list's notes); abi_tag needs one except
+# on an inline namespace, which the text does not tell, so it is left out.
+AT_LEAST_ONE = ("acquired_after", "acquired_before", "locks_excluded", "requires_capability",
+                "requires_shared_capability", "exclusive_locks_required", "shared_locks_required",
+                "callable_when", "no_sanitize", "suppress")
+
+
+class Arguments:
+    """One line of clang5-attribute-arguments.txt."""
+
+    def __init__(self, text):
+        words = text.split()
+        self.custom, self.ignored = "[custom]" in words, "[ignored]" in words
+        words = [w for w in words if w not in ("[custom]", "[ignored]")]
+        self.text = " ".join(words)
+        self.args = [] if words == ["none"] else [a for a in words if "!fake" not in a]
+        self.enums = [re.search(r"\{(.*)\}", a).group(1).split("|") if "{" in a else None for a in self.args]
+
+    def bounds(self, attribute):
+        variadic = any("..." in a for a in self.args)
+        required = len([a for a in self.args if "?" not in a.split("{")[0] and "..." not in a])
+        most = None if variadic else len(self.args)
+        if attribute.name == "deprecated" and attribute.syntax in ("cxx11", "declspec"):
+            most = 1
+        if attribute.name in AT_LEAST_ONE:
+            required = max(required, 1)
+        return required, most
+
+
+def attribute_arguments(list_path):
+    """{spelling: Arguments} of clang5-attribute-arguments.txt (its keyword and pragma lines left out)."""
+    found = {}
+    for line in open(list_path):
+        words = line.split(None, 2)
+        if line.startswith("#") or len(words) < 3 or words[0] in ("keyword", "pragma"):
+            continue
+        found["%s %s" % (words[0], words[1])] = Arguments(words[2])
+    return found
+
+
+def takes(arguments):
+    if not arguments.args:
+        return "takes no arguments"
+    return "takes %s" % arguments.text
+
+
+def argument_error(attribute, arguments):
+    """What clang 5.0 says of this argument list, or None."""
+    given, spelling = attribute.arguments, attribute.spelling()
+    if arguments.ignored or given is None and not arguments.args:
+        return None
+    if spelling in STANDARD_WITHOUT_ARGUMENTS and given is not None:
+        return "attribute '%s' cannot have an argument list" % attribute.name
+    if given == [] and arguments.args and (attribute.syntax == "declspec" or
+                                           (attribute.syntax == "cxx11" and attribute.scope is None)):
+        return "parentheses must be omitted if '%s' attribute's argument list is empty" % attribute.name
+    if arguments.custom:
+        return None
+    count = len(given or [])
+    least, most = arguments.bounds(attribute)
+    if not arguments.args and count:
+        return "'%s' attribute takes no arguments" % attribute.name
+    if count < least:
+        return "'%s' attribute takes at least %d argument%s" % (attribute.name, least, "s" if least > 1 else "")
+    if most is not None and count > most:
+        return "'%s' attribute takes no more than %d argument%s" % (attribute.name, most, "s" if most > 1 else "")
+    for argument, values in zip(given or [], arguments.enums):
+        if values and values[0].startswith('"'):
+            if re.fullmatch(r"\w+", argument):
+                return "'%s' attribute requires a string" % attribute.name
+            if argument.startswith('"') and argument not in values:
+                return "'%s' attribute argument not supported: %s (a warning, an error under -Werror)" % (
+                    attribute.name, argument.strip('"'))
+    return None
+
+
 def unknown_attributes(list_path, tree, folders, sources):
+    """Each attribute clang 5.0 does not know for arm and the language, as 'unknown WRITTEN WHERE WHY',
+    and each it knows with an argument list it does not take, as 'arguments WRITTEN WHERE WHY'."""
     spellings, lines = attribute_spellings(list_path), []
+    arguments = attribute_arguments(os.path.join(os.path.dirname(list_path), "clang5-attribute-arguments.txt"))
     for source in sources:
         lang = language(source)
         for path in our_files(tree, folders, [source]):
-            text = blank_comments_and_literals(open(path).read())
-            for offset, written, spelling in sorted(attributes_in(text)):
+            original = open(path).read()
+            text = blank_comments_and_literals(original, keep_quotes=True)
+            for attribute in sorted(attributes_in(text, original), key=lambda a: a.offset):
+                where = "%s:%d" % (os.path.relpath(path, tree), text.count("\n", 0, attribute.offset) + 1)
+                spelling = attribute.spelling()
                 group = spellings.get(spelling)
                 if group is not None and group.startswith(ARM_GROUPS[lang]):
+                    error = argument_error(attribute, arguments[spelling]) if spelling in arguments else None
+                    if error:
+                        lines.append("arguments\t%s\t%s\t%s: clang 5.0's %s %s (api27/clang5-attribute-arguments.txt: "
+                                     "'%s %s')" % (attribute.written(), where, error, attribute.name,
+                                                   takes(arguments[spelling]), spelling, arguments[spelling].text))
                     continue
-                where = "%s:%d" % (os.path.relpath(path, tree), text.count("\n", 0, offset) + 1)
                 listed = ("the list has %s only under '%s'" % (spelling, group) if group is not None
-                          else "the list has no '%s'" % spelling)
-                lines.append("%s\t%s\t%s (%s)" % (written, where, lang, listed))
+                          else "the list has no '%s'%s" % (spelling, normalization_note(attribute, spellings)))
+                lines.append("unknown\t%s\t%s\t%s (%s)" % (attribute.written(), where, lang, listed))
     return sorted(set(lines), key=lines.index)
+
+
+def normalization_note(attribute, spellings):
+    """Why a spelling close to a known one is not that one in clang 5.0."""
+    name = attribute.written_name
+    if len(name) >= 4 and name.startswith("__") and name.endswith("__") and attribute.spelling(name[2:-2]) in spellings:
+        return ("; clang 5.0 strips __ from a name only in __attribute__((__x__)) and [[gnu::__x__]], "
+                "api27/clang5-attribute-normalization.txt")
+    if attribute.scope and attribute.scope not in ("gnu", "clang"):
+        return "; clang 5.0 takes the scopes gnu and clang only as written, api27/clang5-attribute-normalization.txt"
+    return ""
 
 
 # --- GoogleTest -----------------------------------------------------------------

@@ -23,20 +23,30 @@ check_warning_options() {
 # Each attribute of the sources and of the tree's own headers they include:
 # clang 5.0 warns "unknown attribute ... ignored" at one it does not know for
 # arm and the language (or a spelling only another target has), which
-# -Werror makes an error, and without -Werror the attribute is gone.
+# -Werror makes an error, and without -Werror the attribute is gone. A name
+# is looked up as clang 5.0 normalizes it (the __ of __x__ stripped in
+# __attribute__ and [[gnu::]] only). An attribute it knows, given an argument
+# list its clang 5.0 form does not take, is an error there.
 #   check_attributes ROW INCLUDE-FOLDER... -- SOURCE...
 check_attributes() {
-  local row="$1" unknown line written where why; shift
-  mapfile -t unknown < <("${toolchain[@]}" unknown-attributes "$api27/clang5-attributes.txt" "$tree" "$@")
-  if [ ${#unknown[@]} -ne 0 ]; then
-    for line in "${unknown[@]}"; do
-      IFS=$'\t' read -r written where why <<<"$line"
-      echo "error: $row: $where uses the attribute $written, which $clang5 does not know for arm in $why" >&2
+  local row="$1" found line kind written where why unknown=no; shift
+  mapfile -t found < <("${toolchain[@]}" unknown-attributes "$api27/clang5-attributes.txt" "$tree" "$@")
+  if [ ${#found[@]} -ne 0 ]; then
+    for line in "${found[@]}"; do
+      IFS=$'\t' read -r kind written where why <<<"$line"
+      case "$kind" in
+        unknown)
+          unknown=yes
+          echo "error: $row: $where uses the attribute $written, which $clang5 does not know for arm in $why" >&2
+          ;;
+        *) echo "error: $row: $where gives the attribute $written an argument list $clang5 fails on: $why" >&2 ;;
+      esac
     done
-    echo "api27/clang5-attributes.txt lists what it knows, by syntax and by where each spelling applies" >&2
+    [ "$unknown" = no ] ||
+      echo "api27/clang5-attributes.txt lists what it knows, by syntax and by where each spelling applies" >&2
     exit 1
   fi
-  echo "$row: the attributes of $(our_files "$@" | wc -l) of our files are all ones $clang5 knows for arm"
+  echo "$row: the attributes of $(our_files "$@" | wc -l) of our files are all ones $clang5 knows for arm, with arguments it takes"
 }
 
 our_files() { "${toolchain[@]}" our-files "$tree" "$@"; }
@@ -48,7 +58,7 @@ googletest_names() {
   local out="$1" gtest="$gtest_include/gtest"
   printf '#include <gtest/gtest.h>\n#include <gtest/gtest-spi.h>\n#include <gtest/gtest_prod.h>\n' >"$out.cpp"
   make_api_level_header "$out.bionic"
-  "$clang" --target=armv7a-linux-androideabi27 -std=gnu++14 "${gtest_cflags[@]}" -nostdinc -nostdinc++ \
+  "$clang" --target=armv7a-linux-androideabi27 "-std=$soong_std" "${gtest_cflags[@]}" -nostdinc -nostdinc++ \
     -I "$gtest_include" "${system_folders[@]}" -isystem "$out.bionic" "${bionic_macros[@]}" -fsyntax-only \
     -Xclang -ast-dump=json -Xclang -ast-dump-filter=testing "$out.cpp" >"$out.json" ||
     fail "googletest: $gtest_include/gtest/gtest.h does not compile for the names it declares"
@@ -70,7 +80,7 @@ check_googletest_names() {
     for file in "${files[@]}"; do
       views+=("$work/${#views[@]}.i")
       "${toolchain[@]}" api27-googletest-view "$api27/googletest-api27.txt" "$file" "$work/view.cpp"
-      "$clang" --target=armv7a-linux-androideabi27 -std=gnu++14 -nostdinc -nostdinc++ -w -E "$work/view.cpp" \
+      "$clang" --target=armv7a-linux-androideabi27 "-std=$soong_std" -nostdinc -nostdinc++ -w -E "$work/view.cpp" \
         -o "${views[-1]}" || fail "googletest: $file cannot be preprocessed"
     done
     checked+=("$module")
