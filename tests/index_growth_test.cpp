@@ -23,6 +23,24 @@ protected:
         return Texture{name, firstBufferInTrace()};
     }
 
+    // Deletes the second, fourth ... of the live textures (the oldest stays),
+    // checks each is unknown at once, and gives back the names it deleted.
+    std::vector<int> deleteEverySecondTexture() {
+        std::vector<Texture> left;
+        std::vector<int> deleted;
+        for (size_t i = 0; i < live_.size(); ++i) {
+            if (i % 2 == 0) {
+                left.push_back(live_[i]);
+                continue;
+            }
+            EXPECT_EQ(deleteLumivar(live_[i].name), 1);
+            expectUnknown(live_[i].name);
+            deleted.push_back(live_[i].name);
+        }
+        live_ = left;
+        return deleted;
+    }
+
     std::vector<Texture> live_;
 };
 
@@ -38,17 +56,10 @@ TEST_F(IndexGrowthTest, GrowthAfterDeletionsFindsEveryTextureLeftAndNoDeletedNam
     for (size_t limit : {8, 16, 32, 64}) {
         SCOPED_TRACE("the table at its limit of " + std::to_string(limit) + " textures");
         while (live_.size() < limit) live_.push_back(createTexture());
-        std::vector<Texture> left;
-        for (size_t i = 0; i < live_.size(); ++i) {
-            if (i % 2 == 0) {
-                left.push_back(live_[i]);
-                continue;
-            }
-            deleteLumivar(live_[i].name);
-            deleted.push_back(live_[i].name);
+        for (int name : deleteEverySecondTexture()) {
+            deleted.push_back(name);
             callers.take();
         }
-        live_ = left;
         while (live_.size() <= limit) live_.push_back(createTexture());  // the last one grows the table
 
         for (const Texture& texture : live_) expectFoundAsItsOwn(texture.name, texture.buffer);
@@ -125,16 +136,8 @@ TEST_F(IndexGrowthTest, CreationWhoseIndexCannotGrowWithTexturesAliveFailsAloneA
     for (const Texture& texture : live_) expectFoundAsItsOwn(texture.name, texture.buffer);
 
     // Every second one deleted: the others are still found.
-    std::vector<Texture> left;
-    for (size_t i = 0; i < live_.size(); ++i) {
-        if (i % 2 == 0) {
-            left.push_back(live_[i]);
-            continue;
-        }
-        deleteLumivar(live_[i].name);
-        expectUnknown(live_[i].name);
-    }
-    for (const Texture& texture : left) expectFoundAsItsOwn(texture.name, texture.buffer);
+    deleteEverySecondTexture();
+    for (const Texture& texture : live_) expectFoundAsItsOwn(texture.name, texture.buffer);
 }
 
 }  // namespace
