@@ -1,30 +1,21 @@
-"""Android.bp's modules by type, read through platform_lists.py's bp-module
-command (the reader the device check's shell code uses too)."""
-import os
-import subprocess
-import sys
-
-LISTS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "platform_lists.py")
-
-
-def module_property(android_bp, module_type, prop):
-    """The strings of the first module of the type's property; None when
-    Android.bp has no module of the type."""
-    run = subprocess.run([sys.executable, LISTS, "bp-module", android_bp, module_type, prop],
-                         stdout=subprocess.PIPE, stderr=subprocess.PIPE, universal_newlines=True)
-    if run.returncode != 0:
-        if "no %s module" % module_type in run.stderr:
-            return None
-        sys.stderr.write(run.stderr)
-        sys.exit(1)
-    return run.stdout.splitlines()
+"""Android.bp's modules by type, read by the blueprint reader the device check
+builds its modules with (soong.py)."""
+import soong
 
 
 def modules(android_bp, module_types):
     """{name: (type, test_suites)} of the first module of each type that has a name."""
-    found = {}
-    for module_type in module_types:
-        names = module_property(android_bp, module_type, "name")
-        if names:
-            found[names[0]] = (module_type, module_property(android_bp, module_type, "test_suites"))
+    try:
+        parsed = soong.Parser(android_bp).modules()
+    except soong.BpError as error:
+        soong.fail("soong: %s" % error)
+    found, seen = {}, set()
+    for module_type, props, _ in parsed:
+        if module_type not in module_types or module_type in seen:
+            continue
+        seen.add(module_type)
+        name = props.get("name", ("", 0))[0]
+        suites = props.get("test_suites", ([], 0))[0]
+        if isinstance(name, str) and name:
+            found[name] = (module_type, [s for s in suites if isinstance(s, str)] if isinstance(suites, list) else [])
     return found

@@ -1,7 +1,6 @@
 #!/usr/bin/python3
 """What the device check reads from platform files, and the stubs it makes.
 
-  bp-list ANDROID_BP PROPERTY          the strings of a list property of the module
   bp-module ANDROID_BP TYPE PROPERTY   the strings of a property (a list or one string)
                                        of the file's first module of that type
   header-symbols AST_JSON FOLDER...    mangled names of the out-of-line functions
@@ -33,13 +32,6 @@ def bp_text(path):
 
 def bp_strings(text):
     return re.findall(r'"((?:[^"\\]|\\.)*)"', text)
-
-
-def bp_list(path, prop):
-    match = re.search(r"\b" + re.escape(prop) + r"\s*:\s*\[(.*?)\]", bp_text(path), re.S)
-    if match is None:
-        return []
-    return bp_strings(match.group(1))
 
 
 def bp_module(path, module_type, prop):
@@ -303,9 +295,7 @@ def main(argv):
     if len(argv) < 2:
         fail(__doc__)
     command, args = argv[1], argv[2:]
-    if command == "bp-list":
-        print_lines(bp_list(*args))
-    elif command == "bp-module":
+    if command == "bp-module":
         print_lines(bp_module(*args))
     elif command == "header-symbols":
         print_lines(header_symbols(args[0], args[1:]))
