@@ -133,12 +133,13 @@ private:
             }
             // Judged on the two ratios as printed above, so that the reader
             // can redo the division.
-            const int decimals = decimalsFor(ratio.median, 2);
-            const double printedBase = strtod(fixed(base.counter("ratio").median, decimals).c_str(), nullptr);
-            const double growth = strtod(fixed(ratio.median, decimals).c_str(), nullptr) / printedBase;
+            const int decimals = figures::decimalsFor(ratio.median, 2);
+            const double printedBase = strtod(figures::fixed(base.counter("ratio").median, decimals).c_str(), nullptr);
+            const double growth = strtod(figures::fixed(ratio.median, decimals).c_str(), nullptr) / printedBase;
             const std::string row = "every texture, library / platform at " + std::to_string(live) + " / at " +
                                     std::to_string(counts_.front());
-            printf(" %s  %s\n", fixed(growth, 2).c_str(), Goals::judge(row, growth, 2, kEveryGrowthGoal).c_str());
+            printf(" %s  %s\n", figures::fixed(growth, 2).c_str(),
+                   Goals::judge(row, growth, 2, kEveryGrowthGoal).c_str());
         }
     }
 

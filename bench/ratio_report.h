@@ -23,6 +23,8 @@
 #include <string>
 #include <vector>
 
+#include "printed_figures.h"
+
 namespace bench {
 
 using Clock = std::chrono::steady_clock;
@@ -96,26 +98,9 @@ inline Spread spreadOf(const std::vector<double>& values) {
     return Spread{median(values), *low, *high};
 }
 
-// The decimals a figure is printed with: at least `fewest`, and more while
-// it would show fewer than two significant digits, so that no figure reads
-// 0.000.
-inline int decimalsFor(double value, int fewest) {
-    int decimals = fewest;
-    const double magnitude = std::fabs(value);
-    while (decimals < 9 && magnitude > 0 && magnitude < std::pow(10.0, 1 - decimals)) ++decimals;
-    return decimals;
-}
-
-inline std::string fixed(double value, int decimals) {
-    char text[48];
-    snprintf(text, sizeof text, "%.*f", decimals, value);
-    return text;
-}
-
 // "1.00 [0.98, 1.03]", every figure with the median's decimals.
 inline std::string formatSpread(const Spread& s, int fewestDecimals = 2) {
-    const int decimals = decimalsFor(s.median, fewestDecimals);
-    return fixed(s.median, decimals) + " [" + fixed(s.min, decimals) + ", " + fixed(s.max, decimals) + "]";
+    return figures::spread(s.median, s.min, s.max, fewestDecimals);
 }
 
 // Every goal a program judged, for the verdict scripts/bench prints at its
@@ -127,32 +112,24 @@ public:
     // The verdict on the median as printed with `decimals` (what the reader
     // sees is what was judged): "goal <= 1.05 met".
     static std::string judge(const std::string& row, double median, int decimals, double goal) {
-        const std::string printed = fixed(median, decimals);
-        const std::string verdict = strtod(printed.c_str(), nullptr) <= goal ? "met" : "missed";
-        const std::string line = "goal <= " + fixed(goal, 2) + " " + verdict;
-        lines_.push_back(verdict + "\t" + program_ + "\t" + row + "\t" + printed + "\t<= " + fixed(goal, 2));
-        return line;
+        figures::Verdict verdict = figures::judge(program_, row, median, decimals, goal);
+        records_.push_back(verdict.record);
+        return verdict.text;
     }
 
     // judge() on a spread printed by formatSpread(s, fewestDecimals).
     static std::string judge(const std::string& row, const Spread& s, double goal, int fewestDecimals = 2) {
-        return judge(row, s.median, decimalsFor(s.median, fewestDecimals), goal);
+        return judge(row, s.median, figures::decimalsFor(s.median, fewestDecimals), goal);
     }
 
     static void writeTo(const std::string& path) {
-        if (path.empty()) return;
-        FILE* file = fopen(path.c_str(), "a");
-        if (file == nullptr) {
+        if (!path.empty() && !figures::appendRecords(path.c_str(), records_))
             fprintf(stderr, "cannot write the goals to %s\n", path.c_str());
-            return;
-        }
-        for (const std::string& line : lines_) fprintf(file, "%s\n", line.c_str());
-        fclose(file);
     }
 
 private:
     static inline std::string program_;
-    static inline std::vector<std::string> lines_;
+    static inline std::vector<std::string> records_;
 };
 
 // One benchmark's repetitions: per-iteration real time and every counter.

@@ -26,7 +26,6 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
-#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -44,6 +43,7 @@
 
 #include "gl_context_and_maps.h"
 #include "lumivar.h"
+#include "printed_figures.h"
 
 namespace {
 
@@ -628,25 +628,9 @@ Width firstWidth(int format, const int (&candidates)[N], bool wantPadded) {
 
 // --- The table -------------------------------------------------------------
 
-// The decimals a figure is printed with: at least `fewest`, and more while it
-// would show fewer than two significant digits, so that none reads 0.000.
-int decimalsFor(double value, int fewest) {
-    int decimals = fewest;
-    const double magnitude = std::fabs(value);
-    while (decimals < 9 && magnitude > 0 && magnitude < std::pow(10.0, 1 - decimals)) ++decimals;
-    return decimals;
-}
-
-std::string fixed(double value, int decimals) {
-    char text[48];
-    snprintf(text, sizeof text, "%.*f", decimals, value);
-    return text;
-}
-
 // "0.41 [0.40, 0.43]", every figure with the median's decimals.
 std::string format(const Spread& s, int fewestDecimals) {
-    const int decimals = decimalsFor(s.median, fewestDecimals);
-    return fixed(s.median, decimals) + " [" + fixed(s.min, decimals) + ", " + fixed(s.max, decimals) + "]";
+    return figures::spread(s.median, s.min, s.max, fewestDecimals);
 }
 
 bool smokeRun() { return gPace.repetitions == kSmokeRun.repetitions; }
@@ -657,19 +641,11 @@ std::vector<std::string> gGoalLines;
 // The verdict on the median as format() prints it: what the reader sees is
 // what was judged.
 std::string judge(const std::string& row, const Spread& s, int fewestDecimals, double goal) {
-    const std::string line = "goal <= " + fixed(goal, 2);
-    if (smokeRun()) return line + " (not judged in a smoke run)";
-    const std::string printed = fixed(s.median, decimalsFor(s.median, fewestDecimals));
-    const std::string verdict = strtod(printed.c_str(), nullptr) <= goal ? "met" : "missed";
-    gGoalLines.push_back(verdict + "\tlumivar_device_bench\t" + row + "\t" + printed + "\t<= " + fixed(goal, 2));
-    return line + " " + verdict;
-}
-
-bool writeGoals(const char* path) {
-    FILE* file = fopen(path, "a");
-    if (file == nullptr) return false;
-    for (const std::string& line : gGoalLines) fprintf(file, "%s\n", line.c_str());
-    return fclose(file) == 0;
+    if (smokeRun()) return "goal <= " + figures::fixed(goal, 2) + " (not judged in a smoke run)";
+    figures::Verdict verdict = figures::judge("lumivar_device_bench", row, s.median,
+                                              figures::decimalsFor(s.median, fewestDecimals), goal);
+    gGoalLines.push_back(verdict.record);
+    return verdict.text;
 }
 
 // Goals, for RGBA: from the end of the write until the GPU may sample, a
@@ -824,7 +800,7 @@ int main(int argc, char** argv) {
         }
     }
     const int status = run();
-    if (goalsPath != nullptr && !writeGoals(goalsPath)) {
+    if (goalsPath != nullptr && !figures::appendRecords(goalsPath, gGoalLines)) {
         fprintf(stderr, "lumivar_device_bench: cannot write the goals to %s\n", goalsPath);
         return 1;
     }
