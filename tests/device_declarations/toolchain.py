@@ -216,10 +216,6 @@ def balanced(text, at, opening, closing):
     return len(text) - 1
 
 
-def top_level_items(text, separator):
-    return [text[start:end] for start, end in top_level_spans(text, separator)]
-
-
 def top_level_spans(text, separator, offset=0):
     """(start, end) of each item between top-level separators."""
     spans, depth, start = [], 0, 0
