@@ -79,13 +79,17 @@ inline void freeBehindTheLibrarysBack(int name) {
     glDeleteTextures(1, &freed);
 }
 
-// The number of the first buffer the trace names (#N): for a creation, the
-// buffer it allocated; 0 for none.
+// The buffer a trace line names (#N); 0 for none.
+inline int bufferIn(const std::string& line) {
+    const size_t hash = line.find('#');
+    return hash == std::string::npos ? 0 : std::atoi(line.c_str() + hash + 1);
+}
+
+// The number of the first buffer the trace names: for a creation, the buffer
+// it allocated; 0 for none.
 inline int firstBufferInTrace() {
-    for (const std::string& line : host::trace()) {
-        const size_t hash = line.find('#');
-        if (hash != std::string::npos) return std::atoi(line.c_str() + hash + 1);
-    }
+    for (const std::string& line : host::trace())
+        if (bufferIn(line) != 0) return bufferIn(line);
     return 0;
 }
 
@@ -93,12 +97,8 @@ inline int firstBufferInTrace() {
 inline int bufferLockedByRequire(int name) {
     host::clearTrace();
     if (requireBufferByTexId(name) == nullptr) return 0;
-    for (const std::string& line : host::trace()) {
-        const size_t hash = line.find('#');
-        if (hash == std::string::npos) continue;
-        const int buffer = std::atoi(line.c_str() + hash + 1);
-        if (line == buffer_calls::lock(buffer)) return buffer;
-    }
+    for (const std::string& line : host::trace())
+        if (bufferIn(line) != 0 && line == buffer_calls::lock(bufferIn(line))) return bufferIn(line);
     return 0;
 }
 

@@ -4,6 +4,7 @@
 #include <numeric>
 
 #include "buffer_calls.h"
+#include "index_fixture.h"
 #include "platform_fixture.h"
 
 namespace {
@@ -15,24 +16,13 @@ bool traceHas(const std::string& line) {
     return std::find(trace.begin(), trace.end(), line) != trace.end();
 }
 
-// Which buffer a require of the name locked; 0 for none.
-int bufferLockedByRequire(int name, int buffers) {
-    host::clearTrace();
-    if (requireBufferByTexId(name) == nullptr) return 0;
-    int locked = 0;
-    for (int buffer = 1; buffer <= buffers; ++buffer)
-        if (traceHas(lock(buffer))) locked = buffer;
-    return locked;
-}
-
 // A caller that deletes a GL name behind the library's back lets the driver
 // hand the same name to the next texture: several records then carry it.
 TEST_F(PlatformTest, OldestOfSeveralRecordsWithTheSameNameIsFoundUsedAndDeletedFirst) {
     constexpr int kRecords = 4;
     const int name = create(32, 4, GL_RGBA);  // buffer #1
     for (int buffer = 2; buffer <= kRecords; ++buffer) {
-        const GLuint freed = static_cast<GLuint>(name);
-        glDeleteTextures(1, &freed);
+        freeBehindTheLibrarysBack(name);
         ASSERT_EQ(create(20 + buffer, 4, GL_RGBA), name);  // buffer #buffer
     }
     // More textures than any other test here keeps alive, so that the index
@@ -40,7 +30,7 @@ TEST_F(PlatformTest, OldestOfSeveralRecordsWithTheSameNameIsFoundUsedAndDeletedF
     for (int other = 0; other < 100; ++other) ASSERT_GT(create(4, 1, GL_RGBA), 0);
 
     for (int oldest = 1; oldest <= kRecords; ++oldest) {
-        EXPECT_EQ(bufferLockedByRequire(name, kRecords), oldest) << "require finds the oldest record left";
+        EXPECT_EQ(bufferLockedByRequire(name), oldest) << "require finds the oldest record left";
         host::clearTrace();
         EXPECT_EQ(releaseBufferByTexId(name), 1);
         EXPECT_TRUE(traceHas(unlock(oldest))) << "release finds the same record";
@@ -126,7 +116,7 @@ TEST_P(DeletionOrderTest, TexturesLeftAreFoundAndDeletedNamesAreUnknownAfterEach
                                                                       "\n"));
                 continue;
             }
-            ASSERT_EQ(bufferLockedByRequire(names[i], kTextures), i + 1) << "name " << names[i];
+            ASSERT_EQ(bufferLockedByRequire(names[i]), i + 1) << "name " << names[i];
             EXPECT_EQ(releaseBufferByTexId(names[i]), 1);
             EXPECT_TRUE(traceHas(unlock(i + 1))) << "name " << names[i];
         }
@@ -140,7 +130,7 @@ TEST_P(DeletionOrderTest, TexturesLeftAreFoundAndDeletedNamesAreUnknownAfterEach
     EXPECT_EQ(deleteLumivar(names[0]), 1);
     EXPECT_TRUE(host::trace().empty()) << "deleting a deleted name calls nothing";
     const int reused = create(16, 2, GL_RGBA);  // buffer #kTextures + 1
-    EXPECT_EQ(bufferLockedByRequire(reused, kTextures + 1), kTextures + 1) << "a new texture on a freed name";
+    EXPECT_EQ(bufferLockedByRequire(reused), kTextures + 1) << "a new texture on a freed name";
     releaseBufferByTexId(reused);
 }
 
