@@ -78,8 +78,9 @@ string(REPLACE "|" ";" emulator "${EMULATOR}")
 if(DEFINED EXPECTED_STDERR)
   execute_process(COMMAND ${emulator} ${program} RESULT_VARIABLE status ERROR_VARIABLE written)
   if(NOT status EQUAL 0 OR NOT written STREQUAL "${EXPECTED_STDERR}\n")
-    message(FATAL_ERROR "${SUBJECT} gave status ${status} and wrote to stderr\n${written}\n"
-      "where it should give 0 and write the one line\n${EXPECTED_STDERR}")
+    string(REPLACE "\n" "\\n" written "${written}")
+    message(FATAL_ERROR "${SUBJECT} gave status ${status} and wrote to stderr \"${written}\", "
+      "where it should give 0 and write the one line \"${EXPECTED_STDERR}\\n\"")
   endif()
 else()
   run("failed when run" ${emulator} ${program})
