@@ -1,7 +1,7 @@
 // What only the Mesa platform has, on its real driver (Mesa's llvmpipe,
 // surfaceless): the platform's page protection on against off, and lookup at
 // several registry lengths. The update and the frame against the uploads are
-// the device benchmark's (tests/device/lumivar_device_bench.cpp), which runs
+// the device benchmark's (device/lumivar_device_bench.cpp), which runs
 // here too. --smoke runs every benchmark once and prints no figures.
 #include <benchmark/benchmark.h>
 

@@ -18,7 +18,7 @@
 #include <GLES2/gl2ext.h>
 #include <android/log.h>
 
-#include "graphics_buffer.h"  // the build's kind of graphics buffer
+#include "buffer_kind.h"  // the build's kind of graphics buffer
 
 // ---------------------------------------------------------------------------
 // The record and the registry

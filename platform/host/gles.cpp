@@ -12,7 +12,7 @@
 #include <cstring>
 #include <map>
 
-#include "between_pieces.h"
+#include "host_internal.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // live-object counts, the call trace and the captured log.
 #include <android/log.h>
 
-#include "between_pieces.h"
+#include "host_internal.h"
 
 #include <cstdarg>
 #include <cstdio>

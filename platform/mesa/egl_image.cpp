@@ -18,9 +18,9 @@
 #include <GLES2/gl2.h>
 #include <GLES2/gl2ext.h>
 
-#include "between_pieces.h"
+#include "buffer_memory.h"
+#include "hardware_buffer_helpers.h"
 #include "mesa.h"
-#include "nativewindow_pieces.h"
 
 namespace {
 

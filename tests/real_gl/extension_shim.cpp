@@ -3,8 +3,8 @@
 // eglGetProcAddress, once each. eglGetNativeClientBufferANDROID is the
 // platform's EGL loader's own, not a driver's: it is answered here as the
 // loader answers it, from libnativewindow.
-#include "between_pieces.h"
-#include "nativewindow_pieces.h"
+#include "hardware_buffer_helpers.h"
+#include "host_internal.h"
 #include "real_gl.h"
 
 namespace {
