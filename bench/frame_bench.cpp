@@ -18,8 +18,8 @@
 #include <EGL/egl.h>
 #include <GLES2/gl2.h>
 
-#include "drawing.h"
 #include "frame_writer.h"
+#include "gl_drawing.h"
 #include "lookup_rows.h"
 #include "lumivar.h"
 #include "mesa.h"
@@ -33,7 +33,7 @@ using bench::Writer;
 
 // One context for every benchmark: the library's textures live in it, and
 // the lookup rows keep theirs from one row to the next.
-mesa::Drawing gDrawing;
+device::Drawing gDrawing;
 std::string gDrawingFailure = "not opened";
 
 bool drawingUp(benchmark::State& state) {
@@ -194,7 +194,7 @@ void printRatios(const bench::Results& results) {
 int main(int argc, char** argv) {
     gDescriptorLimit = raiseDescriptorLimit();
     setenv("EGL_PLATFORM", "surfaceless", 0);  // no window system here
-    gDrawingFailure = gDrawing.open();
+    gDrawingFailure = gDrawing.open({2});
     const size_t ceiling = lookupCeiling(gDescriptorLimit);
     for (size_t live : {size_t{10}, size_t{1000}, kMostLookupTextures})
         gLookupCounts.push_back(static_cast<int>(std::min(live, ceiling)));
