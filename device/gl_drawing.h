@@ -2,12 +2,12 @@
 // their own on the default display, a program that draws a GL_TEXTURE_2D over
 // a framebuffer, and the framebuffer's pixels read back; and the strings EGL
 // and GL report. The device test and the device benchmark include it from
-// beside them, the tests and benchmarks on Mesa from this folder. Only EGL,
-// GL ES 2 and the C and C++ libraries (C++14), as the device sources, so it
-// builds wherever they do: on a device, where it sits in the module's own
-// folder, and on Mesa, where the display is Mesa's surfaceless one only when
-// EGL_PLATFORM=surfaceless is set before the first EGL call (the caller's to
-// do).
+// beside them; the tests and benchmarks on Mesa, and the real-peer test for
+// its context, from this folder. Only EGL, GL ES 2 and the C and C++
+// libraries (C++14), as the device sources, so it builds wherever they do:
+// on a device, where it sits in the module's own folder, and on Mesa, where
+// the display is Mesa's surfaceless one only when EGL_PLATFORM=surfaceless is
+// set before the first EGL call (the caller's to do).
 #ifndef LUMIVAR_DEVICE_GL_DRAWING_H
 #define LUMIVAR_DEVICE_GL_DRAWING_H
 
