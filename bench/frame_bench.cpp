@@ -155,21 +155,10 @@ void registerAll(bool smoke) {
     bench::LookupRows::registerRows(gLookupCounts, openForLookup, bufferOf, smoke);
 }
 
-void printSkipped(const std::string& label, const bench::Result& r) {
-    printf("  %-34s skipped: %s\n", label.c_str(), r.why.c_str());
-}
-
 void printPageProtection(const bench::Results& results) {
     printf("\nthe Mesa platform's page protection (on in every test, off in every other row here)\n");
-    const std::string label = "RGBA/1920x1080";
     const bench::Result r = results.at("PageProtection/1920x1080");
-    if (r.skipped) {
-        printSkipped(label, r);
-        return;
-    }
-    printf("  %-34s require + release %s us with protection on, %s us off\n", label.c_str(),
-           bench::formatSpread(r.counter("on_us"), 1).c_str(),
-           bench::formatSpread(r.counter("off_us"), 1).c_str());
+    if (!bench::printProtectionTimes(r, 34, "RGBA/1920x1080")) return;
     printf("  %-34s protection on / off: update %s, require + write + release %s\n", "",
            bench::formatSpread(r.counter("update_ratio")).c_str(),
            bench::formatSpread(r.counter("frame_ratio")).c_str());

@@ -2,12 +2,12 @@
 // their own on the default display, a program that draws a GL_TEXTURE_2D over
 // a framebuffer, and the framebuffer's pixels read back; and the strings EGL
 // and GL report. The device test and the device benchmark include it from
-// beside them, the tests and benchmarks on Mesa from this folder. Only EGL,
-// GL ES 2 and the C and C++ libraries (C++14), as the device sources, so it
-// builds wherever they do: on a device, where it sits in the module's own
-// folder, and on Mesa, where the display is Mesa's surfaceless one only when
-// EGL_PLATFORM=surfaceless is set before the first EGL call (the caller's to
-// do).
+// beside them; the tests and benchmarks on Mesa, and the real-peer test for
+// its context, from this folder. Only EGL, GL ES 2 and the C and C++
+// libraries (C++14), as the device sources, so it builds wherever they do:
+// on a device, where it sits in the module's own folder, and on Mesa, where
+// the display is Mesa's surfaceless one only when EGL_PLATFORM=surfaceless is
+// set before the first EGL call (the caller's to do).
 #ifndef LUMIVAR_DEVICE_GL_DRAWING_H
 #define LUMIVAR_DEVICE_GL_DRAWING_H
 
@@ -157,18 +157,15 @@ public:
     // The framebuffer the draws go to, an RGBA texture of width x height as
     // its colour attachment: colour-renderable on every GL ES 2, unlike an
     // 8-bit renderbuffer, which needs GL_OES_rgb8_rgba8. Made on the first
-    // call, given new storage on each; the caller's GL_TEXTURE_2D binding is
-    // left as it was. False when it is incomplete.
+    // call, given new storage on each, and left bound to GL_TEXTURE_2D: a
+    // draw binds its own. False when it is incomplete.
     bool useFramebuffer(int width, int height) {
-        GLint callersTexture = 0;
-        glGetIntegerv(GL_TEXTURE_BINDING_2D, &callersTexture);
         if (framebuffer_ == 0) {
             glGenFramebuffers(1, &framebuffer_);
             glGenTextures(1, &colour_);
         }
         glBindTexture(GL_TEXTURE_2D, colour_);
         glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-        glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(callersTexture));
         glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
         glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, colour_, 0);
         glViewport(0, 0, width, height);

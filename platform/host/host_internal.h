@@ -29,6 +29,7 @@ bool imageCreationFails();
 android::status_t bufferAllocationStatus();
 android::status_t lockStatus();
 bool failedLockWritesAddress();
+GLuint nextTextureName();  // setNextTextureName's setting
 
 // Points liblog at the capture (at load, and again on reset()); the capture
 // hands each line to appendLog.
