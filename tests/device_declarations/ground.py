@@ -16,6 +16,7 @@ api27/clang5-warning-options.txt.
   libcxx-headers API27 VIEW TREE TREE-FILE
                                         each header libc++ 14 has and 8.1's lacks that one of our
                                         files includes (the compile's -H tree in TREE-FILE)
+  where-included FILE NAME              FILE:LINE of FILE's include of <NAME>
   warning-flags API27 OPTION...         what the module's -W OPTIONs (in order) need after them for
                                         clang 14 to warn as clang 5.0 does, one a line
   pragmas API27 TREE FOLDERS -- SOURCE...
@@ -429,8 +430,20 @@ def libcxx_headers(api27, view, tree, tree_path):
         includer = stack[depth - 2] if depth > 1 else None
         name = os.path.relpath(os.path.normpath(path), view)
         if name in lacking and (includer is None or ours(includer)):
-            found.append("%s\t%s\t%s" % (includer or "-", name, lacking[name]))
+            found.append("%s\t%s\t%s" % (where_included(includer, name), name, lacking[name]))
     return sorted(set(found), key=found.index)
+
+
+def where_included(includer, name):
+    """FILE:LINE of the include of <NAME> in INCLUDER ("-" for the main source, its line the caller's to
+    find), or the file alone where the include is spelled otherwise (a macro)."""
+    if includer is None:
+        return "-"
+    pattern = re.compile(r"^\s*#\s*include\s*<%s>" % re.escape(name))
+    for number, line in enumerate(open(includer, errors="replace"), 1):
+        if pattern.match(line):
+            return "%s:%d" % (includer, number)
+    return includer
 
 
 # --- clang 5.0's warnings ------------------------------------------------------------------------
@@ -573,6 +586,7 @@ COMMANDS = {
     "libcxx-view": lambda args: libcxx_view(*args) or [],
     "libcxx-8.1-view": lambda args: libcxx_81_view(*args) or [],
     "libcxx-headers": lambda args: libcxx_headers(*args),
+    "where-included": lambda args: [where_included(*args)],
     "warning-flags": lambda args: warning_flags(args[0], args[1:]),
     "pragmas": lambda args: pragmas(args[0], args[1], *toolchain.split_at_dashes(args[2:])),
     "driver-options": lambda args: driver_option_errors(*args),
