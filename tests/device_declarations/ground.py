@@ -488,6 +488,11 @@ PRAGMA = re.compile(r'^[ \t]*#[ \t]*pragma[ \t]+(clang|GCC)[ \t]+diagnostic[ \t]
                     r'[ \t]+"([^"\n]*)"', re.M)
 
 
+# _Pragma("clang diagnostic ignored \"-Wx\""), found where the blanked text has _Pragma and read
+# from the text as written.
+OPERATOR = re.compile(r'_Pragma\s*\(\s*"\s*(clang|GCC)\s+diagnostic\s+(ignored|warning|error|fatal)\s+\\"([^"\\]*)\\"\s*"\s*\)')
+
+
 def pragmas(api27, tree, folders, sources):
     """clang 5.0 warns 'unknown warning group' at a pragma naming a warning it lacks (an error under
     -Werror) and ignores the pragma."""
@@ -496,16 +501,21 @@ def pragmas(api27, tree, folders, sources):
     for path in toolchain.our_files(tree, folders, sources):
         original = open(path).read()
         text = toolchain.blank_comments_and_literals(original, keep_quotes=True)
-        for match in PRAGMA.finditer(text):
-            start = match.start(3)
-            option = original[start:match.end(3)]
-            group = toolchain.warning_group(option) if option.startswith("-W") else None
-            if group is None and option.startswith("-W"):
+        named = [(m.start(3), m.group(1), m.group(2), original[m.start(3):m.end(3)], "#pragma %s diagnostic %s \"%s\"")
+                 for m in PRAGMA.finditer(text)]
+        for at in (m.start() for m in re.finditer(r"\b_Pragma\b", text)):
+            match = OPERATOR.match(original, at)
+            if match:
+                named.append((match.start(3), match.group(1), match.group(2), match.group(3),
+                              '_Pragma("%s diagnostic %s \\"%s\\"")'))
+        for start, compiler, kind, option, form in sorted(named):
+            if option.startswith("-W") and toolchain.warning_group(option) is None:
                 continue
+            group = toolchain.warning_group(option) if option.startswith("-W") else None
             if group in known or ("=" in (group or "") and group.split("=")[0] + "=" in known):
                 continue
-            found.append('%s:%d\t#pragma %s diagnostic %s "%s"' % (
-                os.path.relpath(path, tree), text.count("\n", 0, start) + 1, match.group(1), match.group(2), option))
+            found.append("%s:%d\t%s" % (os.path.relpath(path, tree), text.count("\n", 0, start) + 1,
+                                        form % (compiler, kind, option)))
     return found
 
 
