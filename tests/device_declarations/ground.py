@@ -8,11 +8,15 @@ api27/clang5-warning-options.txt.
   bionic-view API27 GLIBC VIEW          writes into the C library view (VIEW, glibc's headers by
                                         bionic's names) what 8.1's bionic declares and glibc lacks
   libcxx-view API27 LIBCXX VIEW         a folder searched before libc++ 14's: its headers see no
-                                        __BIONIC__ (they were built for glibc), no API 30 function,
-                                        none of 14's deprecations or removals 8.1's libc++ lacks
+                                        __BIONIC__ (they were built for glibc), no API 30 function
+  libcxx-8.1-view API27 LIBCXX VIEW     a folder searched before that one: libc++ 14 as 8.1's
+                                        libc++ behaves (none of 14's deprecations or removals
+                                        8.1's lacks; its headers 8.1's lacks shown, 8.1's own
+                                        refused as unjudged)
   libcxx-headers API27 VIEW TREE TREE-FILE
                                         each header libc++ 14 has and 8.1's lacks that one of our
                                         files includes (the compile's -H tree in TREE-FILE)
+  where-included FILE NAME              FILE:LINE of FILE's include of <NAME>
   warning-flags API27 OPTION...         what the module's -W OPTIONs (in order) need after them for
                                         clang 14 to warn as clang 5.0 does, one a line
   pragmas API27 TREE FOLDERS -- SOURCE...
@@ -26,6 +30,7 @@ import re
 import sys
 
 import platform_lists
+import soong
 import toolchain
 
 fail = platform_lists.fail
@@ -162,7 +167,36 @@ def cdefs_header(api27, glibc):
              "#include <%s/sys/cdefs.h>" % GLIBC_IN_VIEW]
     for name, condition, value in CDEFS:
         lines += define(name, value, condition)
+    lines += scalar_typedefs(api27, glibc)
     lines += ["#include <android/api-level.h>", "#include <android/versioning.h>", "#endif"]
+    return lines
+
+
+SCALAR = re.compile(r"((un)?signed )?(char|short|int|long|long long)( int)?")
+
+
+def scalar_typedefs(api27, glibc):
+    """Section 3's typedefs that bionic makes a scalar and glibc defines only under its own
+    '#ifndef __<name>_defined' guard (socklen_t, mode_t...): bionic's, ahead of every glibc header.
+    glibc declares its functions with them or with its internal __<name> by value, so its headers
+    read on; the others (an enum, a structure, one glibc defines unguarded) stay glibc's."""
+    wanted = {row[0]: row[1] for row in sections(os.path.join(api27, "bionic-8.1-only-declarations.txt"))["3"]
+              if SCALAR.fullmatch(row[1])}
+    guarded, found = {name: True for name in wanted}, set()
+    for folder, subfolders, names in os.walk(glibc):
+        subfolders[:] = [f for f in subfolders if f not in ("c++", "linux", "asm", "asm-generic")]
+        for header in names:
+            text = open(os.path.join(folder, header), errors="replace").read()
+            for match in re.finditer(r"^[ \t]*typedef\b[^;{]*?\b(%s)\s*;" % "|".join(wanted), text, re.M):
+                found.add(match.group(1))
+                before = text[:match.start()].split("\n")[-4:]
+                if not any("__%s_defined" % match.group(1) in line for line in before):
+                    guarded[match.group(1)] = False
+    lines = []
+    for name, bionic in wanted.items():
+        if guarded[name] and name in found:
+            lines += ["#ifndef __%s_defined" % name, "typedef %s %s;" % (bionic, name), "#define __%s_defined" % name,
+                      "#endif"]
     return lines
 
 
@@ -341,8 +375,7 @@ def libcxx_facts(api27):
 def libcxx_view(api27, libcxx, view):
     """libc++ 14 was built for glibc and reads __BIONIC__ as bionic's own C library under it: its
     headers that test it read without it. At bionic's future level it selects pthread_cond_clockwait
-    (API 30), which 8.1 lacks: not taken. 8.1's libc++ deprecates nothing and removes only auto_ptr
-    and the unexpected functions, above C++14: 14's other deprecations and removals are off."""
+    (API 30), which 8.1 lacks: not taken."""
     testing = sorted(os.path.relpath(os.path.join(folder, name), libcxx)
                      for folder, _, names in os.walk(libcxx) for name in names
                      if "__BIONIC__" in open(os.path.join(folder, name), errors="replace").read()
@@ -350,21 +383,25 @@ def libcxx_view(api27, libcxx, view):
     if "__config" not in testing:
         fail("%s/__config: no __BIONIC__ test, not the libc++ 14 the check expects" % libcxx)
     for header in testing:
-        lines = [LIBCXX_NOTE % header, "#include <features.h>", '#pragma push_macro("__BIONIC__")', "#undef __BIONIC__"]
-        if header == "__config":
-            lines += define("_LIBCPP_DISABLE_DEPRECATION_WARNINGS", "") + \
-                define("_LIBCPP_ENABLE_CXX17_REMOVED_BINDERS", "") + \
-                define("_LIBCPP_ENABLE_CXX17_REMOVED_RANDOM_SHUFFLE", "")
-        lines += ["#include_next <%s>" % header]
+        lines = [LIBCXX_NOTE % header, "#include <features.h>", '#pragma push_macro("__BIONIC__")', "#undef __BIONIC__",
+                 "#include_next <%s>" % header]
         if header == "__config":
             lines.append("#undef _LIBCPP_HAS_COND_CLOCKWAIT")
         lines.append('#pragma pop_macro("__BIONIC__")')
         write(view, header, lines)
+
+
+def libcxx_81_view(api27, libcxx, view):
+    """8.1's libc++ deprecates nothing and removes only auto_ptr and the unexpected functions, above
+    C++14: 14's other deprecations and removals are off."""
+    write(view, "__config", [LIBCXX_NOTE % "__config"] + define("_LIBCPP_DISABLE_DEPRECATION_WARNINGS", "") +
+          define("_LIBCPP_ENABLE_CXX17_REMOVED_BINDERS", "") +
+          define("_LIBCPP_ENABLE_CXX17_REMOVED_RANDOM_SHUFFLE", "") + ["#include_next <__config>"])
     lacking, only81 = libcxx_facts(api27)
     # Each header 8.1's lacks passes through a wrapper with no guard, so that a compile's -H tree
     # shows every include of it, with its includer (libc++ 14 includes <version> from most headers).
     for header in lacking:
-        if header not in testing and os.path.exists(os.path.join(libcxx, header)):
+        if header != "__config" and os.path.exists(os.path.join(libcxx, header)):
             write(view, header, [LIBCXX_NOTE % header, "#include_next <%s>" % header])
     for header in only81:
         write(view, header, ['#error "the check cannot judge code that includes <%s>: Android 8.1\'s libc++ has it, '
@@ -393,8 +430,20 @@ def libcxx_headers(api27, view, tree, tree_path):
         includer = stack[depth - 2] if depth > 1 else None
         name = os.path.relpath(os.path.normpath(path), view)
         if name in lacking and (includer is None or ours(includer)):
-            found.append("%s\t%s\t%s" % (includer or "-", name, lacking[name]))
+            found.append("%s\t%s\t%s" % (where_included(includer, name), name, lacking[name]))
     return sorted(set(found), key=found.index)
+
+
+def where_included(includer, name):
+    """FILE:LINE of the include of <NAME> in INCLUDER ("-" for the main source, its line the caller's to
+    find), or the file alone where the include is spelled otherwise (a macro)."""
+    if includer is None:
+        return "-"
+    pattern = re.compile(r"^\s*#\s*include\s*<%s>" % re.escape(name))
+    for number, line in enumerate(open(includer, errors="replace"), 1):
+        if pattern.match(line):
+            return "%s:%d" % (includer, number)
+    return includer
 
 
 # --- clang 5.0's warnings ------------------------------------------------------------------------
@@ -439,6 +488,11 @@ PRAGMA = re.compile(r'^[ \t]*#[ \t]*pragma[ \t]+(clang|GCC)[ \t]+diagnostic[ \t]
                     r'[ \t]+"([^"\n]*)"', re.M)
 
 
+# _Pragma("clang diagnostic ignored \"-Wx\""), found where the blanked text has _Pragma and read
+# from the text as written.
+OPERATOR = re.compile(r'_Pragma\s*\(\s*"\s*(clang|GCC)\s+diagnostic\s+(ignored|warning|error|fatal)\s+\\"([^"\\]*)\\"\s*"\s*\)')
+
+
 def pragmas(api27, tree, folders, sources):
     """clang 5.0 warns 'unknown warning group' at a pragma naming a warning it lacks (an error under
     -Werror) and ignores the pragma."""
@@ -447,16 +501,21 @@ def pragmas(api27, tree, folders, sources):
     for path in toolchain.our_files(tree, folders, sources):
         original = open(path).read()
         text = toolchain.blank_comments_and_literals(original, keep_quotes=True)
-        for match in PRAGMA.finditer(text):
-            start = match.start(3)
-            option = original[start:match.end(3)]
-            group = toolchain.warning_group(option) if option.startswith("-W") else None
-            if group is None and option.startswith("-W"):
+        named = [(m.start(3), m.group(1), m.group(2), original[m.start(3):m.end(3)], "#pragma %s diagnostic %s \"%s\"")
+                 for m in PRAGMA.finditer(text)]
+        for at in (m.start() for m in re.finditer(r"\b_Pragma\b", text)):
+            match = OPERATOR.match(original, at)
+            if match:
+                named.append((match.start(3), match.group(1), match.group(2), match.group(3),
+                              '_Pragma("%s diagnostic %s \\"%s\\"")'))
+        for start, compiler, kind, option, form in sorted(named):
+            if option.startswith("-W") and toolchain.warning_group(option) is None:
                 continue
+            group = toolchain.warning_group(option) if option.startswith("-W") else None
             if group in known or ("=" in (group or "") and group.split("=")[0] + "=" in known):
                 continue
-            found.append('%s:%d\t#pragma %s diagnostic %s "%s"' % (
-                os.path.relpath(path, tree), text.count("\n", 0, start) + 1, match.group(1), match.group(2), option))
+            found.append("%s:%d\t%s" % (os.path.relpath(path, tree), text.count("\n", 0, start) + 1,
+                                        form % (compiler, kind, option)))
     return found
 
 
@@ -520,7 +579,6 @@ FLAG_PROPERTIES = ("cflags", "cppflags", "conlyflags", "asflags", "ldflags", "cl
 
 
 def driver_option_errors(bp_path, api27):
-    import soong
     _, _, _, effective = soong.judged(bp_path, api27)
     options, lines = driver_options(api27), []
     for module, props in effective.values():
@@ -536,7 +594,9 @@ def driver_option_errors(bp_path, api27):
 COMMANDS = {
     "bionic-view": lambda args: bionic_view(*args) or [],
     "libcxx-view": lambda args: libcxx_view(*args) or [],
+    "libcxx-8.1-view": lambda args: libcxx_81_view(*args) or [],
     "libcxx-headers": lambda args: libcxx_headers(*args),
+    "where-included": lambda args: [where_included(*args)],
     "warning-flags": lambda args: warning_flags(args[0], args[1:]),
     "pragmas": lambda args: pragmas(args[0], args[1], *toolchain.split_at_dashes(args[2:])),
     "driver-options": lambda args: driver_option_errors(*args),

@@ -134,17 +134,25 @@ check_driver_options() {
   echo "api27: every flag of Android.bp's modules is an option $clang5's driver takes"
 }
 
+# libc++ 14 as 8.1's libc++ behaves (ground.py), searched before the rest of
+# the system folders: the device check's, not the NDK check's, whose app
+# ships a later NDK's libc++.
+make_libcxx_81_view() {
+  "${ground[@]}" libcxx-8.1-view "$api27" "$libcxx" "$work/libcxx-8.1"
+  system_folders=(-isystem "$work/libcxx-8.1" "${system_folders[@]}")
+}
+
 # A header libc++ 14 has and 8.1's libc++ lacks (api27/libcxx-8.1.md), that
 # one of our files includes: 8.1 stops with "file not found". Reads the
 # include tree check_headers_come_from_the_platform left.
 #   check_libcxx_headers ROW
 check_libcxx_headers() {
   local row="$1" found line includer name why
-  mapfile -t found < <("${ground[@]}" libcxx-headers "$api27" "$work/libcxx" "$tree" "$work/$row.tree")
+  mapfile -t found < <("${ground[@]}" libcxx-headers "$api27" "$work/libcxx-8.1" "$tree" "$work/$row.tree")
   [ ${#found[@]} -eq 0 ] && return 0
   for line in "${found[@]}"; do
     IFS=$'\t' read -r includer name why <<<"$line"
-    [ "$includer" != - ] || includer="$source_file"
+    [ "$includer" != - ] || includer="$("${ground[@]}" where-included "$source_file" "$name")"
     case "$why" in
       unjudged) echo "error: $row: ${includer#"$tree/"} includes <$name>, which libc++ 14 has; whether 8.1's platform modules reach one is not established (api27/libcxx-8.1.md): the check cannot judge it" >&2 ;;
       *) echo "error: $row: ${includer#"$tree/"} includes <$name>, which Android 8.1's libc++ (external/libcxx, _LIBCPP_VERSION 5000) lacks (api27/libcxx-8.1.md): 'file not found' there" >&2 ;;
