@@ -15,7 +15,8 @@ import os
 import sys
 import xml.parsers.expat
 
-import bp_modules
+import platform_lists
+import soong
 
 ROW = "android-test-xml"
 # What a tradefed config is made of: each element and the attributes it takes.
@@ -124,7 +125,7 @@ def read_config(name, root, known):
 
 
 def modules_in_suites(android_bp):
-    return {name: kind for name, (kind, suites) in bp_modules.modules(android_bp, MODULE_TYPES).items() if suites}
+    return {name: kind for name, (kind, suites) in soong.first_modules(android_bp, MODULE_TYPES).items() if suites}
 
 
 def the_suite_module(android_bp):
@@ -200,4 +201,5 @@ def check(path, android_bp, tradefed_list):
 if __name__ == "__main__":
     if len(sys.argv) != 4:
         fail(__doc__)
+    platform_lists.broken_on_purpose("android_test_xml.py")
     check(*sys.argv[1:])

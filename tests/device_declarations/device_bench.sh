@@ -23,7 +23,8 @@ check_device_bench() {
   "$clang" "${compile_flags[@]}" -c "$source_file" -o "$out/bench.o" ||
     fail "$row: $(basename "$source_file") does not compile as the API 27 platform compiles a benchmark module"
   local benchmark_imports
-  benchmark_imports="$("$nm" --undefined-only --format=just-symbols "$out/bench.o" | grep -E '^_Z(TV|TI|TS)?NK?9benchmark' || true)"
+  read_text benchmark_imports "$row: what $module imports" "$nm" --undefined-only --format=just-symbols "$out/bench.o"
+  benchmark_imports="$(grep -E '^_Z(TV|TI|TS)?NK?9benchmark' <<<"$benchmark_imports" || true)"
   [ -z "$benchmark_imports" ] ||
     fail "$row: $module uses Google Benchmark ($(echo "$benchmark_imports" | head -n 3 | c++filt | tr '\n' ' ')): the source is the public header, EGL, GL ES and the C and C++ libraries only"
 

@@ -15,6 +15,11 @@ api27/soong-8.1-flag-properties.txt, api27/soong-8.1-cflags.txt and api27/clang5
                                          line (folders not among them); STD in place of soong's
                                          default standard
   default-std API27                      soong's C++ standard for a module that sets none
+  warning-options ANDROID_BP API27       every -W option of every module, in any block
+  sources ANDROID_BP API27               "GTEST MODULE PATH" for each source of each built module
+                                         (its srcs globs expanded), GTEST "gtest" where soong
+                                         links GoogleTest into it (else "-")
+  include-dirs ANDROID_BP API27          each built module's local and export include folders
 """
 import os
 import re
@@ -503,6 +508,7 @@ UNJUDGEABLE = {
     "compile_multilib": "\"64\" builds nothing for a 32-bit arm device",
     "target.android.compile_multilib": "\"64\" builds nothing for a 32-bit arm device",
 }
+FLAG_PROPERTIES = ("cflags", "cppflags", "conlyflags", "asflags", "clang_cflags", "clang_asflags", "ldflags")
 CHECKED_FLAG_LISTS = ("cflags", "cppflags", "conlyflags", "asflags", "release.cflags", "clang_cflags", "clang_asflags")
 COMPILED = (".cpp", ".cc")
 SOURCE_EXTENSIONS = (".c", ".cpp", ".cc", ".mm", ".S", ".s", ".asm", ".y", ".yy", ".l", ".ll", ".proto", ".aidl",
@@ -558,18 +564,131 @@ def flag_errors(path, entries):
     return found
 
 
-def folder_errors(module, path, entries):
-    """android/paths.go: a module's paths stay in its folder and exist."""
+# --- srcs globs, as 8.1's soong expands them -------------------------------------------------------
+# ExpandSources (android/module.go): an exclude_srcs entry equal to a srcs entry drops it; a srcs entry
+# with * ? or [ is a glob of blueprint's pathtools (Glob, filepath.Match for each path element)
+# relative to the module's folder, its matches less those an exclude_srcs pattern matches; any
+# other entry is the path itself.
+
+
+def is_glob(entry):
+    return any(c in entry for c in "*?[")
+
+
+def element_pattern(element):
+    """filepath.Match's pattern of one path element as a regex: * and ? within the element, [...]
+    with ^ for negation, \\ escaping the next character."""
+    out, at = [], 0
+    while at < len(element):
+        char = element[at]
+        if char == "*":
+            out.append("[^/]*")
+        elif char == "?":
+            out.append("[^/]")
+        elif char == "\\" and at + 1 < len(element):
+            at += 1
+            out.append(re.escape(element[at]))
+        elif char == "[":
+            end = element.find("]", at + 2)
+            if end < 0:
+                raise BpError("syntax error in pattern")
+            inside = element[at + 1:end]
+            out.append("[^" + inside[1:] + "]" if inside.startswith("^") else "[" + inside + "]")
+            at = end
+        else:
+            out.append(re.escape(char))
+        at += 1
+    return re.compile("".join(out) + r"\Z")
+
+
+def walk_all_dirs(folder):
+    """pathtools' walkAllDirs: the folder and every folder below it, by filepath.Walk, which follows no
+    link (a linked folder is not walked, nor counted) and skips no name."""
+    if os.path.islink(folder) or not os.path.isdir(folder):
+        return []
+    found = [folder]
+    for name in sorted(os.listdir(folder)):
+        found += walk_all_dirs(os.path.join(folder, name))
+    return found
+
+
+def glob_paths(pattern):
+    """pathtools.Glob: matches of PATTERN (an absolute path), ** standing for any folders."""
+    if not is_glob(pattern):
+        return [pattern] if os.path.lexists(pattern) else []
+    folder, element = os.path.split(pattern)
+    if element == "**":
+        return walk_all_dirs(folder) if not is_glob(folder) else \
+            [d for m in glob_paths(folder) for d in walk_all_dirs(m)]
+    matcher = element_pattern(element)
+    found = []
+    for match in glob_paths(folder):
+        if not os.path.isdir(match):
+            continue
+        names = sorted(n for n in os.listdir(match) if matcher.match(n))
+        # pathtools leaves out a dot file unless the pattern's element begins with a dot.
+        found += [os.path.join(match, n) for n in names if element.startswith(".") or not n.startswith(".")]
+    return found
+
+
+def path_matches(pattern, path):
+    """pathtools.Match: PATTERN against PATH element by element, ** any number of them."""
+    def match(parts, names):
+        if not parts:
+            return not names
+        if parts[0] == "**":
+            return any(match(parts[1:], names[at:]) for at in range(len(names) + 1))
+        return bool(names) and element_pattern(parts[0]).match(names[0]) is not None and match(parts[1:], names[1:])
+    return match(pattern.split("/"), path.split("/"))
+
+
+def glob(module, entry, excludes):
+    """An entry's matches, relative to the module's folder; a pattern pathtools refuses raises BpError
+    with its message."""
+    if entry.split("/").count("**") > 1:
+        raise BpError("pattern contains multiple **")
+    if entry.split("/")[-1] == "**":
+        raise BpError("pattern ** as last path element")
+    folder = os.path.dirname(os.path.abspath(module.bp_path))
+    found = [os.path.relpath(path, folder) for path in glob_paths(os.path.join(folder, entry))]
+    return [path for path in found if not any(path_matches(os.path.normpath(e), path) for e in excludes)]
+
+
+def expanded_srcs(module, srcs, excludes):
+    """(files, errors) of a srcs list as ExpandSources expands it."""
+    files, errors = [], []
+    for entry in srcs:
+        if entry in excludes:
+            continue
+        if not is_glob(entry):
+            files.append(entry)
+            continue
+        try:
+            files += glob(module, entry, excludes)
+        except BpError as error:
+            errors.append("glob: %s: %s" % (entry, error))
+    return files, errors
+
+
+def folder_errors(module, path, entries, props):
+    """android/paths.go: a module's paths stay in its folder and exist; srcs globs expanded first, and
+    each file they give held to the same."""
     found, folder = [], os.path.dirname(os.path.abspath(module.bp_path))
+    if path.endswith("srcs") and not path.endswith("exclude_srcs"):
+        excludes = props.get(path[:-len("srcs")] + "exclude_srcs", ([], 0))[0]
+        entries, found = expanded_srcs(module, entries, excludes if isinstance(excludes, list) else [])
+        found = ["%s: %s" % (path, e) for e in found]
     for entry in entries:
         full = os.path.normpath(os.path.join(folder, entry))
         if not (full + os.sep).startswith(folder + os.sep) or "$" in entry:
             found.append('%s: Path is outside directory: %s' % (path, entry))
+        elif path.endswith("exclude_srcs"):
+            continue
         elif path.endswith("srcs"):
             extension = os.path.splitext(entry)[1]
             if extension not in SOURCE_EXTENSIONS:
                 found.append("%s: File %s has unknown extension" % (path, entry))
-            elif not os.path.exists(full) and "*" not in entry:
+            elif not os.path.exists(full):
                 found.append("%s: source path %s does not exist" % (path, entry))
         elif not os.path.isdir(full):
             found.append("%s: source path %s does not exist" % (path, entry))
@@ -583,7 +702,7 @@ def value_errors(facts, module, path, value, props):
     if path in CHECKED_FLAG_LISTS or path == "ldflags":
         found += ["%s: %s" % (path, e) for e in flag_errors(path, value)]
     if path in ("srcs", "exclude_srcs", "local_include_dirs", "export_include_dirs") and device:
-        found += folder_errors(module, path, value)
+        found += folder_errors(module, path, value, props)
     if path == "instruction_set" and value not in facts.instruction_sets:
         found.append('instruction_set: %s is not a supported instruction set' % value)
     if path == "stl" and value not in facts.stl_values:
@@ -643,7 +762,7 @@ def judge(facts, module, props, built):
             errors.append("%s: the check cannot judge %s: %s, %s" % (where, path, shown(value), UNJUDGEABLE[path]))
         elif path in APPLIED:
             if path == "srcs":
-                for source in value:
+                for source in expanded_srcs(module, value, get(props, "exclude_srcs", []))[0]:
                     if os.path.splitext(source)[1] not in COMPILED:
                         errors.append("%s: the check cannot judge srcs: %s: it compiles C++ sources (%s) only" %
                                       (where, source, ", ".join(COMPILED)))
@@ -758,8 +877,7 @@ def value(module, props, key):
     if key == "name":
         return [module.name]
     if key == "srcs":
-        excluded = get(props, "exclude_srcs", [])
-        return [s for s in get(props, "srcs", []) if s not in excluded]
+        return expanded_srcs(module, get(props, "srcs", []), get(props, "exclude_srcs", []))[0]
     if key in ("local_include_dirs", "export_include_dirs", "version_script"):
         found = get(props, key, [])
         return found if isinstance(found, list) else [found]
@@ -839,8 +957,59 @@ def module_flags(bp_path, api27, module_type, std=None):
     return [flag for flag, _ in compile_flags(facts, module, props, std)]
 
 
+def warning_options(bp_path, api27):
+    """Every -W option of every module, in any block and any flag property (not -Wa, -Wl, -Wp, the
+    assembler's, linker's and preprocessor's): an x86 block's too, as 8.1's clang sees it there."""
+    _, modules = read(bp_path, api27)
+    found = []
+    for module in modules:
+        for path, value, _, is_map in leaves(module.props):
+            if not is_map and path.split(".")[-1] in FLAG_PROPERTIES and isinstance(value, list):
+                found += [f for f in value if isinstance(f, str) and f.startswith("-W") and not re.match(r"-W[alp],", f)]
+    return found
+
+
+def sources(bp_path, api27):
+    """"GTEST MODULE PATH" for each source of each built module as an arm device build expands its srcs,
+    GTEST "gtest" where soong links GoogleTest into it (else "-"), PATH relative to the file's folder."""
+    _, errors, _, effective = judged(bp_path, api27)
+    if errors:
+        fail("soong: %s has errors: the check names them" % bp_path)
+    return ["%s %s %s" % ("gtest" if value(module, props, "gtest") else "-", module.name, source)
+            for module, props in effective.values() for source in value(module, props, "srcs")]
+
+
+def include_dirs(bp_path, api27):
+    """The local_include_dirs and export_include_dirs of each built module."""
+    _, errors, _, effective = judged(bp_path, api27)
+    if errors:
+        fail("soong: %s has errors: the check names them" % bp_path)
+    return [folder for module, props in effective.values()
+            for key in ("local_include_dirs", "export_include_dirs") for folder in value(module, props, key)]
+
+
+def first_modules(bp_path, module_types):
+    """{name: (type, test_suites)} of the first module of each of MODULE_TYPES, its defaults applied; the
+    facts are the api27 folder beside this file."""
+    api27 = os.path.join(os.path.dirname(os.path.abspath(__file__)), "api27")
+    facts, modules = read(bp_path, api27)
+    defaults = {m.name: m for m in modules if m.type == "cc_defaults"}
+    found, seen = {}, set()
+    for module in modules:
+        if module.type not in module_types or module.type in seen:
+            continue
+        seen.add(module.type)
+        suites = get(with_defaults(facts, module, defaults, []), "test_suites", [])
+        if module.name:
+            found[module.name] = (module.type, [s for s in suites if isinstance(s, str)] if isinstance(suites, list) else [])
+    return found
+
+
 COMMANDS = {
     "check": lambda args: check(*args),
+    "warning-options": lambda args: warning_options(*args),
+    "sources": lambda args: sources(*args),
+    "include-dirs": lambda args: include_dirs(*args),
     "value": lambda args: module_value(*args),
     "flags": lambda args: module_flags(*args),
     "default-std": lambda args: [Facts(args[0]).soong_std("CppFlags")],
@@ -850,4 +1019,5 @@ COMMANDS = {
 if __name__ == "__main__":
     if len(sys.argv) < 2 or sys.argv[1] not in COMMANDS:
         fail(__doc__)
+    platform_lists.broken_on_purpose("soong.py " + sys.argv[1])
     platform_lists.print_lines(COMMANDS[sys.argv[1]](sys.argv[2:]))

@@ -14,7 +14,8 @@ clang5="API 27's clang 5.0 (clang-4053586)"
 #   check_warning_options ROW WHOSE OPTION...
 check_warning_options() {
   local row="$1" whose="$2" unknown; shift 2
-  mapfile -t unknown < <("${toolchain[@]}" unknown-warning-options "$api27/clang5-warning-options.txt" "$@")
+  read_lines unknown "$row: $whose warning options" "${toolchain[@]}" unknown-warning-options \
+    "$api27/clang5-warning-options.txt" "$@"
   [ ${#unknown[@]} -eq 0 ] ||
     fail "$row: $whose flags have ${unknown[*]}, not one $clang5 knows (api27/clang5-warning-options.txt): under -Werror it fails on a warning option it does not know"
   echo "$row: $whose $# warning options are all ones $clang5 knows"
@@ -30,7 +31,8 @@ check_warning_options() {
 #   check_attributes ROW INCLUDE-FOLDER... -- SOURCE...
 check_attributes() {
   local row="$1" found line kind written where why unknown=no; shift
-  mapfile -t found < <("${toolchain[@]}" unknown-attributes "$api27/clang5-attributes.txt" "$tree" "$@")
+  read_lines found "$row: the attributes of our files" "${toolchain[@]}" unknown-attributes \
+    "$api27/clang5-attributes.txt" "$tree" "$@"
   if [ ${#found[@]} -ne 0 ]; then
     for line in "${found[@]}"; do
       IFS=$'\t' read -r kind written where why <<<"$line"
@@ -46,10 +48,13 @@ check_attributes() {
       echo "api27/clang5-attributes.txt lists what it knows, by syntax and by where each spelling applies" >&2
     exit 1
   fi
-  echo "$row: the attributes of $(our_files "$@" | wc -l) of our files are all ones $clang5 knows for arm, with arguments it takes"
+  local files
+  our_files files "$row" "$@"
+  echo "$row: the attributes of ${#files[@]} of our files are all ones $clang5 knows for arm, with arguments it takes"
 }
 
-our_files() { "${toolchain[@]}" our-files "$tree" "$@"; }
+#   our_files ARRAY STEP FOLDER... -- SOURCE...
+our_files() { read_lines "$1" "$2: our files" "${toolchain[@]}" our-files "$tree" "${@:3}"; }
 
 # GoogleTest as the host has it: its public macros and testing:: names, the
 # names a test could use that API 27's might lack.
@@ -62,32 +67,37 @@ googletest_names() {
     -I "$gtest_include" "${system_folders[@]}" -isystem "$out.bionic" "${bionic_macros[@]}" -fsyntax-only \
     -Xclang -ast-dump=json -Xclang -ast-dump-filter=testing "$out.cpp" >"$out.json" ||
     fail "googletest: $gtest_include/gtest/gtest.h does not compile for the names it declares"
-  "${toolchain[@]}" googletest-names "$out.json" "$gtest"/*.h "$gtest/internal/gtest-port.h" >"$out"
+  "${toolchain[@]}" googletest-names "$out.json" "$gtest"/*.h "$gtest/internal/gtest-port.h" >"$out" ||
+    fail "googletest: the names of $gtest_include/gtest cannot be read"
 }
 
 # Each module built against GoogleTest (a cc_test, unless gtest: false, or a
 # module whose files include one of its headers): what its files use of GoogleTest, read as
 # API 27 compiles them (a guard such as `#ifndef INSTANTIATE_TEST_SUITE_P`
-# taken, as it is there), must be on api27/googletest-api27.txt.
-#   check_googletest_names ANDROID_BP INCLUDE-FOLDER...
+# taken, as it is there), must be on api27/googletest-api27.txt. Reads
+# bp_modules, soong.py's "GTEST MODULE SOURCE" lines.
+#   check_googletest_names INCLUDE-FOLDER...
 check_googletest_names() {
-  local android_bp="$1" gtest module source file files line where missing=() views=() checked=(); shift
+  local gtest module source file files line where missing=() views=() checked=()
   local work="$work/googletest"
   mkdir -p "$work"
-  while read -r gtest module source; do
-    mapfile -t files < <(our_files "$@" -- "$tree/$source")
+  for line in "${bp_modules[@]}"; do
+    read -r gtest module source <<<"$line"
+    our_files files googletest "$@" -- "$tree/$source"
     [ "$gtest" = gtest ] || grep -qE '^\s*#\s*include\s*[<"]gtest/' "${files[@]}" || continue
     for file in "${files[@]}"; do
       views+=("$work/${#views[@]}.i")
-      "${toolchain[@]}" api27-googletest-view "$api27/googletest-api27.txt" "$file" "$work/view.cpp"
+      "${toolchain[@]}" api27-googletest-view "$api27/googletest-api27.txt" "$file" "$work/view.cpp" ||
+        fail "googletest: $file cannot be read under API 27's GoogleTest macros"
       "$clang" --target=armv7a-linux-androideabi27 "-std=$soong_std" -nostdinc -nostdinc++ -w -E "$work/view.cpp" \
         -o "${views[-1]}" || fail "googletest: $file cannot be preprocessed"
     done
     checked+=("$module")
-  done < <("${toolchain[@]}" bp-sources "$android_bp")
+  done
   [ ${#checked[@]} -ne 0 ] || return 0
   googletest_names "$work/names.txt"
-  mapfile -t missing < <("${toolchain[@]}" googletest-missing "$api27/googletest-api27.txt" "$work/names.txt" "${views[@]}")
+  read_lines missing "googletest: the names the modules use" "${toolchain[@]}" googletest-missing \
+    "$api27/googletest-api27.txt" "$work/names.txt" "${views[@]}"
   if [ ${#missing[@]} -ne 0 ]; then
     for line in "${missing[@]}"; do
       where="${line%%$'\t'*}"
