@@ -27,7 +27,7 @@ fail() { echo "error: $*" >&2; exit 1; }
 #   read_text VARIABLE STEP COMMAND... VARIABLE gets it whole
 read_text() {
   local _read_name="$1" _read_step="$2" _read_output; shift 2
-  _read_output="$("$@")" || fail "$_read_step: failed (exit $?): ${*##*/}"
+  _read_output="$("$@")" || fail "$_read_step: failed (exit $?): ${1##*/} ${2##*/} ${3##*/}"
   printf -v "$_read_name" '%s' "$_read_output"
 }
 read_lines() {
