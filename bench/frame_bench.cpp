@@ -1,7 +1,7 @@
 // What only the Mesa platform has, on its real driver (Mesa's llvmpipe,
 // surfaceless): the platform's page protection on against off, and lookup at
 // several registry lengths. The update and the frame against the uploads are
-// the device benchmark's (tests/device/lumivar_device_bench.cpp), which runs
+// the device benchmark's (device/lumivar_device_bench.cpp), which runs
 // here too. --smoke runs every benchmark once and prints no figures.
 #include <benchmark/benchmark.h>
 
@@ -18,8 +18,8 @@
 #include <EGL/egl.h>
 #include <GLES2/gl2.h>
 
-#include "drawing.h"
 #include "frame_writer.h"
+#include "gl_drawing.h"
 #include "lookup_rows.h"
 #include "lumivar.h"
 #include "mesa.h"
@@ -33,7 +33,7 @@ using bench::Writer;
 
 // One context for every benchmark: the library's textures live in it, and
 // the lookup rows keep theirs from one row to the next.
-mesa::Drawing gDrawing;
+device::Drawing gDrawing;
 std::string gDrawingFailure = "not opened";
 
 bool drawingUp(benchmark::State& state) {
@@ -155,21 +155,10 @@ void registerAll(bool smoke) {
     bench::LookupRows::registerRows(gLookupCounts, openForLookup, bufferOf, smoke);
 }
 
-void printSkipped(const std::string& label, const bench::Result& r) {
-    printf("  %-34s skipped: %s\n", label.c_str(), r.why.c_str());
-}
-
 void printPageProtection(const bench::Results& results) {
     printf("\nthe Mesa platform's page protection (on in every test, off in every other row here)\n");
-    const std::string label = "RGBA/1920x1080";
     const bench::Result r = results.at("PageProtection/1920x1080");
-    if (r.skipped) {
-        printSkipped(label, r);
-        return;
-    }
-    printf("  %-34s require + release %s us with protection on, %s us off\n", label.c_str(),
-           bench::formatSpread(r.counter("on_us"), 1).c_str(),
-           bench::formatSpread(r.counter("off_us"), 1).c_str());
+    if (!bench::printProtectionTimes(r, 34, "RGBA/1920x1080")) return;
     printf("  %-34s protection on / off: update %s, require + write + release %s\n", "",
            bench::formatSpread(r.counter("update_ratio")).c_str(),
            bench::formatSpread(r.counter("frame_ratio")).c_str());
@@ -194,7 +183,7 @@ void printRatios(const bench::Results& results) {
 int main(int argc, char** argv) {
     gDescriptorLimit = raiseDescriptorLimit();
     setenv("EGL_PLATFORM", "surfaceless", 0);  // no window system here
-    gDrawingFailure = gDrawing.open();
+    gDrawingFailure = gDrawing.open({2});
     const size_t ceiling = lookupCeiling(gDescriptorLimit);
     for (size_t live : {size_t{10}, size_t{1000}, kMostLookupTextures})
         gLookupCounts.push_back(static_cast<int>(std::min(live, ceiling)));

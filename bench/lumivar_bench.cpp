@@ -302,9 +302,7 @@ void registerAll(bool smoke) {
     bench::LookupRows::registerRows({10, 1000, 10000}, quietForLookup, bufferOf, smoke);
 }
 
-void printSkipped(const std::string& label, const bench::Result& r) {
-    printf("  %-30s skipped: %s\n", label.c_str(), r.why.c_str());
-}
+constexpr int kLabelWidth = 30;  // the label column of every row below
 
 void printZeroCopy(const bench::Results& results) {
     printf("\nzero copy (stride == width): require + write + release / the platform's lock + the same write +\n"
@@ -315,7 +313,7 @@ void printZeroCopy(const bench::Results& results) {
             const std::string label = "RGBA/" + std::to_string(side) + "x" + std::to_string(side) + " " +
                                       bench::writerName(writer);
             if (r.skipped) {
-                printSkipped(label, r);
+                bench::printSkipped(kLabelWidth, label, r);
                 continue;
             }
             const bench::Spread ratio = r.counter("ratio");
@@ -337,7 +335,7 @@ void printPacked(const bench::Results& results) {
         for (const std::string kind : {"fill", "writeback"}) {
             const std::string label = kind + " " + shape.name();
             if (r.skipped) {
-                printSkipped(label, r);
+                bench::printSkipped(kLabelWidth, label, r);
                 continue;
             }
             const bench::Spread ratio = r.counter(kind + "_ratio");
@@ -351,15 +349,8 @@ void printPacked(const bench::Results& results) {
 
 void printPageProtection(const bench::Results& results) {
     printf("\nthe host model's page protection (every other row runs with it off)\n");
-    const std::string label = "lock + unlock RGBA/1920x1080";
     const bench::Result r = results.at("PageProtection/1920x1080");
-    if (r.skipped) {
-        printSkipped(label, r);
-        return;
-    }
-    printf("  %-30s require + release %s us with protection on, %s us off\n", label.c_str(),
-           bench::formatSpread(r.counter("on_us"), 1).c_str(),
-           bench::formatSpread(r.counter("off_us"), 1).c_str());
+    if (!bench::printProtectionTimes(r, kLabelWidth, "lock + unlock RGBA/1920x1080")) return;
     printf("  %-30s require + memset + release, protection on / off %s (no goal: the model's cost, not the "
            "library's)\n",
            "frame RGBA/1920x1080", bench::formatSpread(r.counter("ratio")).c_str());

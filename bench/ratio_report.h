@@ -222,6 +222,24 @@ inline void printRatioHeading(const char* what) {
            kRepetitions);
 }
 
+// A row that did not run, and why, its label in a column `width` wide.
+inline void printSkipped(int width, const std::string& label, const Result& r) {
+    printf("  %-*s skipped: %s\n", width, label.c_str(), r.why.c_str());
+}
+
+// The first line of a platform's page-protection row: require + release with
+// the protection on and off. False, with the skip printed instead, when the
+// row did not run; the ratios after it are each platform's own.
+inline bool printProtectionTimes(const Result& r, int width, const std::string& label) {
+    if (r.skipped) {
+        printSkipped(width, label, r);
+        return false;
+    }
+    printf("  %-*s require + release %s us with protection on, %s us off\n", width, label.c_str(),
+           formatSpread(r.counter("on_us"), 1).c_str(), formatSpread(r.counter("off_us"), 1).c_str());
+    return true;
+}
+
 // True, with the value in *value, when `arg` is --NAME=VALUE.
 inline bool optionValue(const char* arg, const char* name, std::string* value) {
     const size_t length = strlen(name);

@@ -18,7 +18,7 @@
 #include <GLES2/gl2ext.h>
 #include <android/log.h>
 
-#include "graphics_buffer.h"  // the build's kind of graphics buffer
+#include "buffer_kind.h"  // the build's kind of graphics buffer
 
 // ---------------------------------------------------------------------------
 // The record and the registry
@@ -27,7 +27,7 @@
 // One per texture. Plain data; creation fills it, deletion releases what it
 // owns: the packed copy, the GL name, the EGL image and one buffer reference.
 struct _Lumivar {
-    int32_t texId;                                    // -1 until glGenTextures named it
+    int32_t texId;                                    // -1 until GL gave it a name of 1 to 2^31 - 1
     buffer::Reference graphicBuffer;
     buffer::ClientBuffer nativeBuffer;
     EGLImageKHR eglImage;
@@ -216,6 +216,18 @@ buffer::Status allocateBuffer(_Lumivar* record, buffer::PixelFormat pixelFormat)
                             static_cast<uint32_t>(record->height), pixelFormat);
 }
 
+// A name the caller can hold, 1 to 2^31 - 1, or 0 for none. GL never names a
+// texture 0, and writes nothing without a current context. A name of 2^31 or
+// more would read as negative to the caller, and 2^32 - 1 as the -1 of a
+// record with no name: it goes back to GL at once.
+GLuint generateTextureName() {
+    GLuint name = 0;
+    glGenTextures(1, &name);
+    if (name <= static_cast<GLuint>(INT32_MAX)) return name;
+    glDeleteTextures(1, &name);
+    return 0;
+}
+
 // Allocates, wraps and binds everything behind the texture. Returns the name,
 // or a negative result with the record left for destroyRecord to release.
 int buildTexture(_Lumivar* record, buffer::PixelFormat pixelFormat, EGLDisplay display) {
@@ -239,11 +251,12 @@ int buildTexture(_Lumivar* record, buffer::PixelFormat pixelFormat, EGLDisplay d
                                          static_cast<EGLClientBuffer>(record->nativeBuffer), nullptr);
     if (record->eglImage == EGL_NO_IMAGE_KHR) return LUMIVAR_IMAGE_FAILED;
 
-    glGenTextures(1, reinterpret_cast<GLuint*>(&record->texId));
-    if (record->texId <= 0) {  // nothing written (no current context), or no usable name
+    const GLuint name = generateTextureName();
+    if (name == 0) {
         __android_log_print(ANDROID_LOG_DEBUG, nullptr, "glGenTextures gave no texture name.\n");
         return LUMIVAR_NO_TEXTURE_NAME;
     }
+    record->texId = static_cast<int32_t>(name);
     glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(record->texId));
     glEGLImageTargetTexture2DOES(GL_TEXTURE_2D, static_cast<GLeglImageOES>(record->eglImage));
     return record->texId;

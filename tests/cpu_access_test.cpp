@@ -52,6 +52,9 @@ struct LockFault {
 const LockFault kLockFaults[] = {
     {"a lock that writes nothing", android::NO_MEMORY, false},
     {"a lock that writes an address, then fails", android::BAD_VALUE, true},
+    // Anything but NO_ERROR fails: taken as success, the packed copy would be
+    // filled from a null address.
+    {"a lock that fails with a positive status", 12, false},
 };
 
 TEST_P(CpuAccessTest, FailedLockLeavesTheTextureUnlockedAndTheNextRequireLocksAgain) {

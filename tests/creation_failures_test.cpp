@@ -27,9 +27,16 @@ struct Failure {
 
 void PrintTo(const Failure& failure, std::ostream* os) { *os << failure.name; }
 
-const Trace kTeardownWithTexture = Trace{"glDeleteTextures(1, [2])", "eglGetDisplay(EGL_DEFAULT_DISPLAY) -> display",
-                                          "eglDestroyImageKHR(display, image#2) -> EGL_TRUE"} +
-                                    lastReferenceDropped(2);
+// The name handed back, then the image and the buffer.
+Trace teardownWithTexture(const std::string& name) {
+    return Trace{"glDeleteTextures(1, [" + name + "])", "eglGetDisplay(EGL_DEFAULT_DISPLAY) -> display",
+                 "eglDestroyImageKHR(display, image#2) -> EGL_TRUE"} +
+           lastReferenceDropped(2);
+}
+
+// Anything but the platform's no-error status is a failure: a positive one too
+// (12, as an errno left unnegated would give).
+constexpr android::status_t kPositiveStatus = 12;
 
 const Failure kFailures[] = {
     {"UnsupportedFormatComesBeforeTheDisplay", [] { host::setDisplayAvailable(false); }, 4, 4, 0x1909,
@@ -50,6 +57,9 @@ const Failure kFailures[] = {
     {"BufferAllocatorRefusesTheDescription", [] { host::setBufferAllocationStatus(android::BAD_VALUE); }, 64, 64,
      GL_RGBA, LUMIVAR_OUT_OF_MEMORY, ANDROID_LOG_DEBUG, "GraphicBuffer allocation failed: -22\n",
      Trace{"eglGetDisplay(EGL_DEFAULT_DISPLAY) -> display"} + failedAllocation(2, 64, 64, 1, -22), false},
+    {"BufferAllocatorGivesAPositiveStatus", [] { host::setBufferAllocationStatus(kPositiveStatus); }, 64, 64,
+     GL_RGBA, LUMIVAR_OUT_OF_MEMORY, ANDROID_LOG_DEBUG, "GraphicBuffer allocation failed: 12\n",
+     Trace{"eglGetDisplay(EGL_DEFAULT_DISPLAY) -> display"} + failedAllocation(2, 64, 64, 1, 12), false},
     {"PackedCopyCannotBeAllocated", heap::failNextMalloc, 100, 75, GL_RGBA, LUMIVAR_OUT_OF_MEMORY,
      ANDROID_LOG_DEBUG, "Packed copy allocation failed: 30000 bytes\n",
      Trace{allocation(2, 100, 75, 1).back()} + lastReferenceDropped(2),
@@ -68,8 +78,16 @@ const Failure kFailures[] = {
            "eglDestroyImageKHR(display, image#2) -> EGL_TRUE"} +
          lastReferenceDropped(2),
      false},
+    // A name a caller's int would read as negative is no name to hand out: it
+    // goes back to GL. 2^32 - 1 reads as -1, all bits set.
+    {"TextureNameOf2To31", [] { host::setNextTextureName(0x80000000u); }, 30, 2, GL_RGB, LUMIVAR_NO_TEXTURE_NAME,
+     ANDROID_LOG_DEBUG, "glGenTextures gave no texture name.\n",
+     Trace{"glGenTextures(1) -> 2147483648"} + teardownWithTexture("2147483648"), false},
+    {"TextureNameOf2To32Minus1", [] { host::setNextTextureName(0xFFFFFFFFu); }, 30, 2, GL_RGB,
+     LUMIVAR_NO_TEXTURE_NAME, ANDROID_LOG_DEBUG, "glGenTextures gave no texture name.\n",
+     Trace{"glGenTextures(1) -> 4294967295"} + teardownWithTexture("4294967295"), false},
     {"RegistryNodeCannotBeAllocated", [] { heap::failNextNewFrom("libLumivar.so"); }, 30, 2, GL_RGB,
-     LUMIVAR_OUT_OF_MEMORY, ANDROID_LOG_DEBUG, "Record allocation failed.\n", kTeardownWithTexture, true},
+     LUMIVAR_OUT_OF_MEMORY, ANDROID_LOG_DEBUG, "Record allocation failed.\n", teardownWithTexture("2"), true},
 };
 
 // On the NDK's AHardwareBuffer the platform builds the GraphicBuffer object,

@@ -302,4 +302,26 @@ TEST_F(PlatformTest, DeletedTextureNamesAreHandedOutAgainLowestFirst) {
     glDeleteTextures(3, names);
 }
 
+// Names of 2^31 and up (negative as a signed 32-bit int), up to the last one;
+// past it, the lowest free name from 1 again; reset() starts from 1.
+TEST_F(PlatformTest, TextureNamesAreTheLowestFreeAtOrAboveTheNextNameSet) {
+    host::setNextTextureName(0x80000000u);
+    GLuint names[2] = {};
+    glGenTextures(2, names);
+    EXPECT_EQ(names[0], 0x80000000u);
+    EXPECT_EQ(names[1], 0x80000001u);
+    host::setNextTextureName(0xFFFFFFFFu);
+    GLuint last[2] = {};
+    glGenTextures(2, last);
+    EXPECT_EQ(last[0], 0xFFFFFFFFu);
+    EXPECT_EQ(last[1], 1u);
+    host::reset();
+    GLuint fromOne = 0;
+    glGenTextures(1, &fromOne);
+    EXPECT_EQ(fromOne, 2u);
+    glDeleteTextures(2, names);
+    glDeleteTextures(2, last);
+    glDeleteTextures(1, &fromOne);
+}
+
 }  // namespace

@@ -11,9 +11,14 @@
 #ifndef LUMIVAR_TESTS_INDEX_FIXTURE_H
 #define LUMIVAR_TESTS_INDEX_FIXTURE_H
 
+#include <csignal>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "buffer_calls.h"
 #include "heap_control.h"
@@ -58,6 +63,18 @@ public:
             }
             names_.push_back(next);
         }
+    }
+
+    // Gives `name` back to GL, so that GL hands it to the next texture; false
+    // if the caller does not hold it.
+    bool giveBack(GLuint name) {
+        for (auto held = names_.begin(); held != names_.end(); ++held) {
+            if (*held != name) continue;
+            glDeleteTextures(1, &name);
+            names_.erase(held);
+            return true;
+        }
+        return false;
     }
 
     // The next free name, which the caller now holds.
@@ -111,9 +128,33 @@ inline void expectFoundAsItsOwn(int name, int buffer) {
     EXPECT_EQ(host::trace(), std::vector<std::string>{buffer_calls::unlock(buffer)}) << "name " << name;
 }
 
+// While one lives, a call on the index that never ends (a probe that goes
+// round a table with no free slot for ever) ends the program within seconds,
+// saying what hung, rather than at the test's time limit.
+class MustEndSoon {
+public:
+    MustEndSoon(const char* what, int name) {
+        snprintf(report_, sizeof report_, "%s %d never ended: a probe found no free slot\n", what, name);
+        signal(SIGALRM, reportAndExit);
+        alarm(kSeconds);
+    }
+    ~MustEndSoon() { alarm(0); }
+    MustEndSoon(const MustEndSoon&) = delete;
+    MustEndSoon& operator=(const MustEndSoon&) = delete;
+
+private:
+    static constexpr unsigned kSeconds = 10;  // microseconds each, under valgrind or qemu too
+    static void reportAndExit(int) {
+        if (write(STDERR_FILENO, report_, strlen(report_)) < 0) _exit(2);
+        _exit(1);
+    }
+    static inline char report_[96];
+};
+
 // No record carries the name: require, release and delete each say so, and
 // delete calls nothing.
 inline void expectUnknown(int name) {
+    const MustEndSoon mustEnd("looking up unknown name", name);
     host::clearLogs();
     EXPECT_EQ(requireBufferByTexId(name), nullptr) << "name " << name;
     EXPECT_EQ(releaseBufferByTexId(name), 0) << "name " << name;

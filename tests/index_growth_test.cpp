@@ -68,8 +68,8 @@ TEST_F(IndexGrowthTest, GrowthAfterDeletionsFindsEveryTextureLeftAndNoDeletedNam
 }
 
 // A table allowed to fill up has no free slot to end a probe at: a lookup of
-// an unknown name, or a deletion's shift back, would go round it for ever (and
-// the test's time limit fail it). At each growth point, with one texture
+// an unknown name, or a deletion's shift back, would go round it for ever
+// (expectUnknown's guard, or the test's time limit, fails it). At each growth point, with one texture
 // fewer than the limit, the limit, and one more, unknown names are not found,
 // the oldest texture is deleted (its shift back passes every slot of the run
 // of names behind it) and created again, and every texture is found.
@@ -92,6 +92,42 @@ TEST_F(IndexGrowthTest, AroundEveryGrowthPointUnknownNamesAreNotFoundAndDeletion
 
             for (const Texture& texture : live_) expectFoundAsItsOwn(texture.name, texture.buffer);
         }
+    }
+}
+
+// A name whose high part hashes to 0 takes the slot of its low bits. With
+// today's slot function, in a table of each size the names from these up to
+// one less than it plus the size hash so (208 to 223 in 16 slots). GL hands
+// them out as the next name set, without the caller holding every name below.
+struct HashedToZero {
+    size_t slots;
+    GLuint firstName;
+};
+const HashedToZero kHashedToZero[] = {{16, 208},    {32, 1088},    {64, 2176},
+                                      {128, 11392}, {256, 59648}, {512, 119296}};
+
+// At each table size: one such texture beside as many as the table holds but
+// one (on names 1, 2, ...; the first slot is free), found as its own and then
+// deleted; a name above it and the last one of its range, unknown, whose
+// probes start in the second slot (texture 1's) and the last.
+TEST_F(IndexGrowthTest, NamesWhoseHighPartHashesToZeroAreFoundAndDeletedAtEveryTableSize) {
+    for (const HashedToZero& table : kHashedToZero) {
+        SCOPED_TRACE(std::to_string(table.slots) + " slots");
+        while (live_.size() < table.slots / 2 - 1) live_.push_back(createTexture());
+        host::setNextTextureName(table.firstName);
+        const Texture hashedToZero = createTexture();
+        host::setNextTextureName(1);
+        ASSERT_EQ(hashedToZero.name, static_cast<int>(table.firstName));
+        const int last = static_cast<int>(table.firstName + table.slots - 1);
+
+        expectFoundAsItsOwn(hashedToZero.name, hashedToZero.buffer);
+        expectUnknown(hashedToZero.name + 1);
+        expectUnknown(last);
+        for (const Texture& texture : live_) expectFoundAsItsOwn(texture.name, texture.buffer);
+        EXPECT_EQ(deleteLumivar(hashedToZero.name), 1);
+        EXPECT_EQ(host::counts().liveBuffers, static_cast<int>(live_.size()));
+        expectUnknown(hashedToZero.name);
+        for (const Texture& texture : live_) expectFoundAsItsOwn(texture.name, texture.buffer);
     }
 }
 

@@ -92,7 +92,7 @@ class DeletionOrderTest : public PlatformTest, public ::testing::WithParamInterf
 // The caller keeps textures of its own between the library's, so the names
 // lie 16 apart. With today's slot function each of them has a slot of its
 // own at every table size, so no deletion here moves another record's slot;
-// index_table_end_test and index_growth_test delete where slots move back.
+// index_probe_chains_test and index_growth_test delete where slots move back.
 TEST_P(DeletionOrderTest, TexturesLeftAreFoundAndDeletedNamesAreUnknownAfterEachDeletion) {
     constexpr int kCallersOwn = 15;
     std::vector<GLuint> callersOwn(kTextures * kCallersOwn);

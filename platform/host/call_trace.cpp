@@ -1,8 +1,8 @@
 // The host's call trace as libnativewindow sees it.
 #include <cstdarg>
 
-#include "between_pieces.h"
-#include "nativewindow_pieces.h"
+#include "call_trace.h"
+#include "host_internal.h"
 
 int call_trace::bufferId(const ANativeWindowBuffer* buffer) { return host::bufferId(buffer); }
 

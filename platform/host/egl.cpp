@@ -8,8 +8,8 @@
 #include <cstdio>
 #include <map>
 
-#include "between_pieces.h"
-#include "nativewindow_pieces.h"
+#include "hardware_buffer_helpers.h"
+#include "host_internal.h"
 
 namespace {
 

@@ -1,18 +1,19 @@
 // Host OpenGL ES 2: texture names, per-unit bindings and EGL image storage.
 //
 // Like a driver, it acts only while a context is current on the calling
-// thread, hands out the lowest free name, and lets a texture hold a reference
-// on the buffer behind its image, so the texture keeps sampling it even after
-// the image itself is destroyed. Each texture keeps its sampler state as GL ES
-// 2 does; an image gives a texture level 0 only, so under a mipmap min filter
-// (GL_TEXTURE_2D's default) it is incomplete and samples (0, 0, 0, 1).
+// thread, hands out the lowest free name (at or above one a test may set), and
+// lets a texture hold a reference on the buffer behind its image, so the
+// texture keeps sampling it even after the image itself is destroyed. Each
+// texture keeps its sampler state as GL ES 2 does; an image gives a texture
+// level 0 only, so under a mipmap min filter (GL_TEXTURE_2D's default) it is
+// incomplete and samples (0, 0, 0, 1).
 #include <GLES2/gl2.h>
 #include <GLES2/gl2ext.h>
 
 #include <cstring>
 #include <map>
 
-#include "between_pieces.h"
+#include "host_internal.h"
 
 namespace {
 
@@ -94,13 +95,17 @@ GLuint* bindingFor(GLenum target) {
     return nullptr;
 }
 
-GLuint lowestFreeName() {
-    GLuint name = 1;
-    for (const auto& entry : context().textures) {
-        if (entry.first != name) break;
-        ++name;
-    }
+// The lowest free name at or above `name`; 0 when every one up to 2^32 - 1 is taken.
+GLuint lowestFreeNameFrom(GLuint name) {
+    const std::map<GLuint, Texture>& textures = context().textures;
+    for (auto taken = textures.lower_bound(name); taken != textures.end() && taken->first == name; ++taken) ++name;
     return name;
+}
+
+// At or above host::setNextTextureName's name, else from 1 again: never 0.
+GLuint lowestFreeName() {
+    const GLuint name = lowestFreeNameFrom(host::nextTextureName());
+    return name != 0 ? name : lowestFreeNameFrom(1);
 }
 
 void attachBuffer(Texture& texture, ANativeWindowBuffer* buffer) {

@@ -13,7 +13,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-#include "between_pieces.h"
+#include "host_internal.h"
 #include "native_buffer_fields.h"
 
 namespace android {

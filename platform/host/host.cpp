@@ -2,7 +2,7 @@
 // live-object counts, the call trace and the captured log.
 #include <android/log.h>
 
-#include "between_pieces.h"
+#include "host_internal.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -19,6 +19,7 @@ struct Settings {
     android::status_t bufferAllocationStatus = android::NO_ERROR;
     android::status_t lockStatus = android::NO_ERROR;
     bool failedLockWritesAddress = false;
+    GLuint nextTextureName = 1;
     bool tracing = true;
     bool logEcho = true;
     bool pageProtection = true;
@@ -66,6 +67,8 @@ void setImageCreationFails(bool fails) { state().settings.imageCreationFails = f
 void setBufferAllocationStatus(android::status_t status) { state().settings.bufferAllocationStatus = status; }
 void setLockStatus(android::status_t status) { state().settings.lockStatus = status; }
 void setFailedLockWritesAddress(bool writes) { state().settings.failedLockWritesAddress = writes; }
+void setNextTextureName(GLuint name) { state().settings.nextTextureName = name == 0 ? 1 : name; }
+GLuint nextTextureName() { return state().settings.nextTextureName; }
 void setPageProtection(bool on) { state().settings.pageProtection = on; }
 bool pageProtection() { return state().settings.pageProtection; }
 bool displayAvailable() { return state().settings.displayAvailable; }

@@ -47,6 +47,13 @@ void setFailedLockWritesAddress(bool writes);
 void setPageProtection(bool on);
 bool pageProtection();
 
+// GL hands out the lowest free texture name at or above this one: 1 by default,
+// as a fresh context does; 0 counts as 1. A driver may hand out any name up to
+// 2^32 - 1: this reaches names the count from 1 does not, such as 2^31 and up,
+// which a signed 32-bit int reads as negative, or a name far up without
+// holding every name below it.
+void setNextTextureName(GLuint name);
+
 // GL calls do something only while a context is current on the calling thread.
 void makeContextCurrent(bool current);
 bool contextIsCurrent();

@@ -3,7 +3,7 @@
 // style, and its minimum priority lowered so that DEBUG lines are written.
 #include <android/log.h>
 
-#include "between_pieces.h"
+#include "host_internal.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // The Mesa platform keeps no call trace: libnativewindow's lines go nowhere.
-#include "nativewindow_pieces.h"
+#include "call_trace.h"
 
 int call_trace::bufferId(const ANativeWindowBuffer*) { return 0; }
 

@@ -18,23 +18,16 @@
 #include <GLES2/gl2.h>
 #include <GLES2/gl2ext.h>
 
-#include "between_pieces.h"
+#include "buffer_memory.h"
+#include "egl_extensions.h"
 #include "mesa.h"
-#include "nativewindow_pieces.h"
 
 namespace {
 
-template <typename Function>
-Function resolve(const char* name) {
-    static_assert(sizeof(Function) == sizeof(__eglMustCastToProperFunctionPointerType), "a function pointer");
-    return reinterpret_cast<Function>(eglGetProcAddress(name));
-}
+using egl_extensions::resolve;
 
+// What the import needs beyond the image entry points (egl_extensions.h).
 struct Mesa {
-    PFNEGLCREATEIMAGEKHRPROC createImage = resolve<PFNEGLCREATEIMAGEKHRPROC>("eglCreateImageKHR");
-    PFNEGLDESTROYIMAGEKHRPROC destroyImage = resolve<PFNEGLDESTROYIMAGEKHRPROC>("eglDestroyImageKHR");
-    PFNGLEGLIMAGETARGETTEXTURE2DOESPROC imageTargetTexture =
-        resolve<PFNGLEGLIMAGETARGETTEXTURE2DOESPROC>("glEGLImageTargetTexture2DOES");
     PFNGLCREATEMEMORYOBJECTSEXTPROC createMemoryObjects =
         resolve<PFNGLCREATEMEMORYOBJECTSEXTPROC>("glCreateMemoryObjectsEXT");
     PFNGLDELETEMEMORYOBJECTSEXTPROC deleteMemoryObjects =
@@ -43,8 +36,8 @@ struct Mesa {
     PFNGLTEXSTORAGEMEM2DEXTPROC texStorageMem2D = resolve<PFNGLTEXSTORAGEMEM2DEXTPROC>("glTexStorageMem2DEXT");
 
     bool canImport() const {
-        return createImage != nullptr && createMemoryObjects != nullptr && deleteMemoryObjects != nullptr &&
-               importMemoryFd != nullptr && texStorageMem2D != nullptr;
+        return egl_extensions::driver().createImage != nullptr && createMemoryObjects != nullptr &&
+               deleteMemoryObjects != nullptr && importMemoryFd != nullptr && texStorageMem2D != nullptr;
     }
 };
 
@@ -117,8 +110,9 @@ EGLImageKHR imageOfNativeBuffer(EGLDisplay display, EGLClientBuffer clientBuffer
     EGLImageKHR image = EGL_NO_IMAGE_KHR;
     if (texture != 0) {
         const EGLint attributes[] = {EGL_GL_TEXTURE_LEVEL_KHR, 0, EGL_IMAGE_PRESERVED_KHR, EGL_TRUE, EGL_NONE};
-        image = mesa.createImage(display, context, EGL_GL_TEXTURE_2D_KHR,
-                                 reinterpret_cast<EGLClientBuffer>(static_cast<uintptr_t>(texture)), attributes);
+        image = egl_extensions::createImage(display, context, EGL_GL_TEXTURE_2D_KHR,
+                                            reinterpret_cast<EGLClientBuffer>(static_cast<uintptr_t>(texture)),
+                                            attributes);
         glDeleteTextures(1, &texture);  // the image holds the storage
     }
     glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(callersTexture));
@@ -137,17 +131,15 @@ EGLImageKHR imageOfNativeBuffer(EGLDisplay display, EGLClientBuffer clientBuffer
 extern "C" EGLImageKHR eglCreateImageKHR(EGLDisplay dpy, EGLContext ctx, EGLenum target, EGLClientBuffer buffer,
                                          const EGLint* attrib_list) {
     if (target == EGL_NATIVE_BUFFER_ANDROID) return imageOfNativeBuffer(dpy, buffer);
-    const Mesa& mesa = mesaEntryPoints();
-    return mesa.createImage == nullptr ? EGL_NO_IMAGE_KHR : mesa.createImage(dpy, ctx, target, buffer, attrib_list);
+    return egl_extensions::createImage(dpy, ctx, target, buffer, attrib_list);
 }
 
 extern "C" EGLBoolean eglDestroyImageKHR(EGLDisplay dpy, EGLImageKHR image) {
-    const Mesa& mesa = mesaEntryPoints();
-    const EGLBoolean destroyed = mesa.destroyImage == nullptr ? EGL_FALSE : mesa.destroyImage(dpy, image);
+    const EGLBoolean destroyed = egl_extensions::destroyImage(dpy, image);
     const auto found = nativeImages().find(image);
     if (destroyed == EGL_TRUE && found != nativeImages().end()) {
         ANativeWindowBuffer* buffer = found->second.buffer;
-        releaseMemoryObject(mesa, found->second);
+        releaseMemoryObject(mesaEntryPoints(), found->second);
         nativeImages().erase(found);
         mesa::countImage(-1);
         buffer->common.decRef(&buffer->common);
@@ -156,8 +148,7 @@ extern "C" EGLBoolean eglDestroyImageKHR(EGLDisplay dpy, EGLImageKHR image) {
 }
 
 extern "C" void glEGLImageTargetTexture2DOES(GLenum target, GLeglImageOES image) {
-    const Mesa& mesa = mesaEntryPoints();
-    if (mesa.imageTargetTexture != nullptr) mesa.imageTargetTexture(target, image);
+    egl_extensions::imageTargetTexture(target, image);
     if (target != GL_TEXTURE_2D || nativeImages().count(image) == 0) return;
     GLint texture = 0;
     glGetIntegerv(GL_TEXTURE_BINDING_2D, &texture);
@@ -171,9 +162,6 @@ ANativeWindowBuffer* mesa::textureBuffer(unsigned int texture) {
     return found == nativeImages().end() ? nullptr : found->second.buffer;
 }
 
-// As Android's EGL answers it: the native buffer the AHardwareBuffer is,
-// which eglCreateImageKHR(EGL_NATIVE_BUFFER_ANDROID) then takes.
 extern "C" EGLClientBuffer eglGetNativeClientBufferANDROID(const struct AHardwareBuffer* buffer) {
-    if (buffer == nullptr) return nullptr;
-    return const_cast<ANativeWindowBuffer*>(android::AHardwareBuffer_to_ANativeWindowBuffer(buffer));
+    return egl_extensions::nativeClientBuffer(buffer);
 }

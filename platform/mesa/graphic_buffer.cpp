@@ -28,7 +28,7 @@
 
 #include <vulkan/vulkan.h>
 
-#include "between_pieces.h"
+#include "buffer_memory.h"
 #include "mesa.h"
 #include "native_buffer_fields.h"
 

@@ -23,7 +23,8 @@
 
 #include <ui/GraphicBuffer.h>
 
-#include "nativewindow_pieces.h"
+#include "call_trace.h"
+#include "hardware_buffer_helpers.h"
 
 namespace {
 

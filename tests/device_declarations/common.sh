@@ -9,10 +9,15 @@ sysroot="$platform/armhf-sysroot"
 glibc=/usr/arm-linux-gnueabihf/include
 libcxx=/usr/lib/llvm-14/include/c++/v1
 lists=(/usr/bin/python3 "$here/platform_lists.py")
+ground=(/usr/bin/python3 "$here/ground.py")
 # What an API 27 armv7 device declares and exports: docs/device-check.md
 # says where each list comes from.
 api27="$here/api27"
 clang=clang++-14
+# The triple 8.1's soong gives every arm device module, an sdk_version one too:
+# with no level in it, clang (5.0 as 14) defines no __ANDROID_API__, and a
+# platform module gets bionic's future level from <android/api-level.h>.
+platform_target=arm-linux-androideabi
 lld=ld.lld-14
 readelf=llvm-readelf-14
 nm=llvm-nm-14
@@ -57,6 +62,11 @@ make_work_folder() {
 # of it, at bionic's path under platform/bionic/libc/include.
 # Beside them, whole: glibc's own internals, which its headers include, and
 # the kernel's headers, which bionic keeps outside its include folder.
+# ground.py then writes into the view what 8.1's bionic declares and glibc
+# lacks: <sys/cdefs.h>'s macros, <android/api-level.h> (no level given, so
+# the future level, as for a platform module on 8.1), its own functions, and
+# its signatures where they change what compiles; and the libc++ view, which
+# keeps libc++ 14 to what 8.1's libc++ does over that C library.
 glibc_internals=(bits gnu features-time64.h stdc-predef.h)
 bionic_declarations="$tree/platform/bionic/libc/include"
 kernel_headers=(asm asm-generic linux)
@@ -76,16 +86,16 @@ make_libc_view() {
     mkdir -p "$view/$(dirname "$name")"
     ln -s "$header" "$view/$name"
   done <"$api27/bionic-headers.txt"
+  "${ground[@]}" bionic-view "$api27" "$glibc" "$view" || fail "views: bionic's declarations cannot be written"
+  "${ground[@]}" libcxx-view "$api27" "$libcxx" "$work/libcxx" || fail "views: 8.1's libc++ cannot be laid over libc++ 14's"
 }
 
-# libc++, the compiler's own headers and the C library: system folders, so
-# their warnings do not show. What bionic's <sys/cdefs.h> defines and glibc's
-# does not: the API level annotations of the platform's C headers.
+# libc++ (the libc++ view ahead of it), the compiler's own headers and the C
+# library: system folders, so their warnings do not show.
 system_folders() {
   system_folders=(
-    -isystem "$libcxx" -isystem "$(clang-14 -print-resource-dir)/include" -isystem "$work/libc"
+    -isystem "$work/libcxx" -isystem "$libcxx" -isystem "$(clang-14 -print-resource-dir)/include" -isystem "$work/libc"
   )
-  bionic_macros=('-D__INTRODUCED_IN(level)=')
 }
 
 # Every header the source reaches must come from a named folder: a quoted
@@ -93,7 +103,7 @@ system_folders() {
 # header in the source's own folder (not below it) may be included too, as
 # a module's source does a header beside it: the compiler looks there first
 # for a quoted include. Reads compile_flags and source_file; `whose` names
-# the folders in the message.
+# the folders in the message. The include tree (-H) stays in $work/ROW.tree.
 #   check_headers_come_from_the_platform ROW WHOSE [--next-to-source] FOLDER-FLAGS...
 check_headers_come_from_the_platform() {
   local row="$1" whose="$2"; shift 2
@@ -105,8 +115,10 @@ check_headers_come_from_the_platform() {
   for folder in "$@"; do
     case "$folder" in -I | -isystem) ;; *) allowed+=("$(realpath -m -s "$folder")/") ;; esac
   done
-  "$clang" "${compile_flags[@]}" -M -MG -MT x "$source_file" -o "$work/$row.d" ||
+  "$clang" "${compile_flags[@]}" -M -MG -MT x -H "$source_file" -o "$work/$row.d" 2>"$work/$row.tree" || {
+    grep -v '^\.' "$work/$row.tree" >&2
     fail "$row: $(basename "$source_file") cannot be preprocessed"
+  }
   sed -e 's/^x://' -e 's/\\$//' "$work/$row.d" | tr ' ' '\n' | sed '/^$/d' >"$work/$row.headers"
   # Each header with its absolute path: one realpath for them all.
   xargs -d '\n' realpath -m -s <"$work/$row.headers" >"$work/$row.resolved" ||

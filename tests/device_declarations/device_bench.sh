@@ -16,10 +16,12 @@ check_device_bench() {
   mkdir -p "$out/stubs"
   # What the module's shared_libs export, then the C library's.
   local folders=("${library_include[@]}" -I "$frameworks/opengl/include" "${system_folders[@]}")
+  clang5_warnings "${module_flags[@]}"
   local compile_flags=(
-    --target=armv7a-linux-androideabi27 "${module_flags[@]}" -nostdinc -nostdinc++ "${folders[@]}" "${bionic_macros[@]}"
+    "--target=$platform_target" "${module_flags[@]}" "${clang5_warning_flags[@]}" -nostdinc -nostdinc++ "${folders[@]}"
   )
   check_headers_come_from_the_platform "$row" "the benchmark module's" --next-to-source "${folders[@]}"
+  check_libcxx_headers "$row"
   "$clang" "${compile_flags[@]}" -c "$source_file" -o "$out/bench.o" ||
     fail "$row: $(basename "$source_file") does not compile as the API 27 platform compiles a benchmark module"
   local benchmark_imports

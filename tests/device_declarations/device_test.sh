@@ -13,22 +13,6 @@ gtest_include=/usr/src/googletest/googletest/include
 # What the platform adds to a gtest module's flags on a device.
 gtest_cflags=(-DGTEST_HAS_STD_STRING -DGTEST_OS_LINUX_ANDROID)
 
-# bionic's <android/api-level.h>, which GoogleTest includes on Android: no
-# package has bionic's headers. clang defines __ANDROID_API__ from the target.
-make_api_level_header() {
-  mkdir -p "$1/android"
-  cat >"$1/android/api-level.h" <<'HEADER'
-#pragma once
-#include <sys/cdefs.h>
-#ifndef __ANDROID_API_FUTURE__
-#define __ANDROID_API_FUTURE__ 10000
-#endif
-#ifndef __ANDROID_API__
-#define __ANDROID_API__ __ANDROID_API_FUTURE__
-#endif
-HEADER
-}
-
 # A stub in the test's own folder.
 device_test_stub() {
   local work="$work/device-test"
@@ -121,16 +105,17 @@ check_device_test() {
   local module_libgcc module_gtest library_include
   read_device_module "$row" "device test" cc_test
   mkdir -p "$work/device-test"
-  make_api_level_header "$work/device-test/bionic"
   # What the test's shared_libs and libgtest export, then the C library's.
   local folders=("${library_include[@]}" -I "$frameworks/opengl/include" -I "$gtest_include"
-    "${system_folders[@]}" -isystem "$work/device-test/bionic")
+    "${system_folders[@]}")
   # An executable: position-independent (-fPIE among soong's flags), as the
   # platform builds every one.
+  clang5_warnings "${module_flags[@]}"
   local compile_flags=(
-    --target=armv7a-linux-androideabi27 "${module_flags[@]}" -nostdinc -nostdinc++ "${folders[@]}" "${bionic_macros[@]}"
+    "--target=$platform_target" "${module_flags[@]}" "${clang5_warning_flags[@]}" -nostdinc -nostdinc++ "${folders[@]}"
   )
   check_headers_come_from_the_platform "$row" "the test module's" --next-to-source "${folders[@]}"
+  check_libcxx_headers "$row"
   "$clang" "${compile_flags[@]}" -c "$source_file" -o "$work/device-test/test.o" ||
     fail "$row: $(basename "$source_file") does not compile as the API 27 platform compiles a test module"
 

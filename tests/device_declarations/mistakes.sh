@@ -60,12 +60,14 @@ run_row() {
   sed 's/^/      /' <<<"$output"
 }
 
-# The rows run side by side; their verdicts print in table order. Returns
-# the number of failed rows.
+# The rows run side by side, as many at once as the machine has cores; their
+# verdicts print in table order. Returns the number of failed rows.
 run_rows() {
-  local work="$1" row=0 verdict failures=0 mistake file script expected
+  local work="$1" row=0 verdict failures=0 mistake file script expected cores
+  cores="$(nproc)"
   while IFS=$'\t' read -r mistake file script expected; do
     row=$((row + 1))
+    while [ "$(jobs -rp | wc -l)" -ge "$cores" ]; do wait -n || true; done
     run_row "$mistake" "$file" "$script" "$expected" "$work/$row" >"$work/$row.verdict" 2>&1 &
   done <<<"$rows"
   wait

@@ -9,7 +9,11 @@ code blocks every command that names modules (m, make, mm, mma, atest,
 tradefed.sh run) must name Android.bp's; in its code blocks and its inline
 code, every $OUT/..., /data/nativetest... and /data/benchmarktest... path
 must be one the build puts there for one of Android.bp's modules on a 32-bit
-arm build (INSTALL_PATHS), as Android 8.1 does. A note of a later tree, a
+arm build (INSTALL_PATHS), as Android 8.1 does. The sections are for a 32-bit
+userspace only (the library targets 32-bit ARM), so a 64-bit build's folder
+(nativetest64, benchmarktest64, lib64) is named nowhere in them, prose
+included: a route half-changed to 64-bit would push a library its test
+cannot load. A note of a later tree, a
 blockquote that begins "**Android 9" (or a later release), is read as that
 release's instead, and only there may atest appear.
 """
@@ -29,6 +33,7 @@ NOTE = re.compile(r"^\*\*Android (\d+)\b")
 PATH = re.compile(r"(?:\$OUT|\$\{OUT\}|\$ANDROID_PRODUCT_OUT)/[^\s`'\"()<>]*"
                   r"|(?<![\w/$}])/data/(?:nativetest|benchmarktest)[^\s`'\"()<>]*")
 INLINE_CODE = re.compile(r"`([^`]+)`")
+SIXTY_FOUR_BIT = re.compile(r"\b(?:nativetest64|benchmarktest64|lib64)\b")
 # Commands whose words after the command are modules (or options, or
 # VAR=value); mmm and mmma take folders, not modules.
 BUILDS = ("m", "make", "mm", "mma")
@@ -222,6 +227,14 @@ class Reader:
         fail("%s: %s is not a path %s produces on a 32-bit arm build, where it puts %s%s" %
              (self.where(heading, number), path, build, "; ".join(theirs), later))
 
+    def check_32_bit_only(self, heading, body):
+        for number, line in body:
+            match = SIXTY_FOUR_BIT.search(line)
+            if match:
+                fail("%s: names %s, a 64-bit build's folder: the device sections are for a 32-bit userspace only "
+                     "(the library targets 32-bit ARM), with every path of the route a 32-bit arm build's" %
+                     (self.where(heading, number), match.group(0)))
+
     def check(self, readme):
         for heading, body in sections(readme).items():
             lines = read_section(body, list(self.paths))
@@ -229,6 +242,8 @@ class Reader:
                 self.check_command(heading, number, words, release)
             for number, text, release in code_text(lines):
                 self.check_paths(heading, number, text, release)
+            # After the paths, which name the module's 32-bit path when one is wrong.
+            self.check_32_bit_only(heading, body)
         later = self.counts["later"]
         print("%s: %s's device sections (%s): %d commands, each naming only modules Android.bp defines; %d paths, "
               "each where the build puts it on a 32-bit arm build, %d as soong %s does, %d under a later tree's "

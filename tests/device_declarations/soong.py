@@ -244,12 +244,23 @@ class Facts:
         match = re.search(r"config\.ClangUnknownCflags:(.*?)\(exact matches\)", text, re.S)
         self.clang_unknown = set(re.sub(r"\n#", " ", match.group(1)).split()) if match else set()
         self.stl_values = quoted(text, r"# stl \(cc/stl.go begin\), device, no sdk_version: (.*?)\. Anything else")
+        self.sdk_stl_values = quoted(text, r"# stl with sdk_version set \(device\): (.*?); else")
         self.instruction_sets = quoted(text, r"# instruction_set: arm (.*?);")
         self.multilib_values = quoted(text, r"compile_multilib \(android/arch.go decodeMultilib\): ([^;]*?); else")
         self.proto_types = quoted(text, r"# proto.type: (.*?) or unset")
-        if not (self.clang_unknown and self.stl_values and self.instruction_sets and self.multilib_values and
-                self.proto_types):
+        if not (self.clang_unknown and self.stl_values and self.sdk_stl_values and self.instruction_sets and
+                self.multilib_values and self.proto_types):
             fail("%s: not read as the check expects it" % path)
+
+    def ndk_libraries(self):
+        """What an sdk_version module may link (api27/libraries-8.1.md): the NDK's prebuilt stubs and the
+        ndk_library modules."""
+        text = open(os.path.join(self.api27, "libraries-8.1.md")).read()
+        prebuilt = re.search(r"ndkPrebuiltSharedLibs are rewritten to NDK stubs: (.*?)\. They", text)
+        stubs = re.search(r"The `ndk_library` modules in the repos read are (.*?)\.\n", text)
+        if prebuilt is None or stubs is None:
+            fail("api27/libraries-8.1.md: no NDK library lists")
+        return set(re.findall(r"\blib[\w+]+", prebuilt.group(1) + " " + stubs.group(1)))
 
     def read_cflags(self, path):
         """soong's own flags by group, as soong-8.1-cflags.txt has them in command-line order."""
@@ -497,7 +508,6 @@ UNJUDGEABLE = {
     "sanitize.diag.undefined": "the check has no sanitizer runtime", "sanitize.diag.cfi": "the check has no sanitizer runtime",
     "sanitize.diag.integer_overflow": "the check has no sanitizer runtime",
     "sanitize.diag.misc_undefined": "the check has no sanitizer runtime",
-    "sdk_version": "it builds the module against the NDK, which the device check does not (the NDK check builds the app)",
     "clang": "false builds with gcc 4.9, which the check does not have",
     "no_default_compiler_flags": "the check gives soong's defaults",
     "enabled": "false leaves the module unbuilt, which the check cannot judge its dependents by",
@@ -705,7 +715,10 @@ def value_errors(facts, module, path, value, props):
         found += folder_errors(module, path, value, props)
     if path == "instruction_set" and value not in facts.instruction_sets:
         found.append('instruction_set: %s is not a supported instruction set' % value)
-    if path == "stl" and value not in facts.stl_values:
+    if path == "stl" and "sdk_version" in props:
+        if value not in facts.sdk_stl_values:
+            found.append('stl: "%s" is not a supported STL with sdk_version set' % value)
+    elif path == "stl" and value not in facts.stl_values:
         found.append('stl: "%s" is not a supported STL (8.1\'s soong takes %s)' %
                      (value, ", ".join('"%s"' % v for v in facts.stl_values)))
     if path.endswith("compile_multilib") and value not in facts.multilib_values:
@@ -787,6 +800,46 @@ def judge(facts, module, props, built):
     return errors, applied, no_effect
 
 
+# An sdk_version module's STLs: the NDK's libc++ (soong adds -std=c++11), or what the check has no
+# headers of.
+NDK_LIBCXX_STLS = ("c++_shared", "c++_static", "libc++", "libc++_static")
+
+
+def sdk_level(value):
+    """cc/ndk_library.go's normalizeNdkApiLevel: None for a value soong stops at."""
+    if value == "current":
+        return "__ANDROID_API_FUTURE__"
+    if value == "minimum":
+        return "9"
+    return str(max(9, int(value))) if re.fullmatch(r"\d+", value) else None
+
+
+def sdk_errors(facts, module, props, modules, defaults):
+    """An sdk_version module is built against the NDK: its level as soong normalizes it, and soong 8.1's
+    link type: it may link only NDK libraries and other sdk_version modules."""
+    if "sdk_version" not in props:
+        return []
+    value, line = props["sdk_version"]
+    if sdk_level(value) is None:
+        return ['%s: sdk_version: API level must be an integer (is "%s")' % (module.where(line), value)]
+    found = []
+    ndk_built = facts.ndk_libraries() | {m.name for m in modules
+                                         if "sdk_version" in with_defaults(facts, m, defaults, [])}
+    for library in value_of_shared_libs(props):
+        if library not in ndk_built:
+            found.append('%s: depends on non-NDK-built library "%s": with sdk_version %s, 8.1\'s soong lets it link only '
+                         'NDK libraries and sdk_version modules (api27/libraries-8.1.md)' % (module.where(line), library, value))
+    stl = get(props, "stl", "")
+    if stl in facts.sdk_stl_values and stl not in NDK_LIBCXX_STLS and stl != "none":
+        found.append('%s: the check cannot judge sdk_version with stl: "%s" (%s): it has the NDK\'s libc++ only' % (
+            module.where(line), stl, "ndk_system, the NDK's system STL" if stl == "" else "an NDK STL"))
+    return found
+
+
+def value_of_shared_libs(props):
+    return get(props, "shared_libs", []) + get(props, "shared.shared_libs", [])
+
+
 def shown(value):
     return '"%s"' % value if isinstance(value, str) else str(value).replace("'", '"').replace("True", "true") \
         .replace("False", "false")
@@ -841,10 +894,12 @@ def judged(bp_path, api27):
             continue
         props = arm_device(facts, module.type, with_defaults(facts, module, defaults, errors))
         found, applied, no_effect = judge(facts, module, props, True)
-        errors += found
+        errors += found + sdk_errors(facts, module, props, modules, defaults)
         effective[module.type] = (module, props)
         report.append("soong: %s (%s) compiles its C++ with -std=%s; applies %s; no effect on its arm device build: %s"
-                      % (module.name, module.type, cpp_std(facts, props), ", ".join(applied),
+                      % (module.name, module.type, "c++11 (the NDK's libc++), at API level %s" %
+                         sdk_level(get(props, "sdk_version", "")) if "sdk_version" in props and
+                         sdk_level(props["sdk_version"][0]) else cpp_std(facts, props), ", ".join(applied),
                          ", ".join(no_effect) or "none"))
     return facts, errors, report, effective
 
@@ -921,7 +976,11 @@ def compile_flags(facts, module, props, std=None):
         return [(flag, None) for flag in flags]
 
     arm = get(props, "instruction_set", "") == "arm"
-    flags = own(facts.arm_cflags if arm else facts.cflag_groups["ArmClangThumbCflags"]) + own(facts.global_cflags())
+    sdk = get(props, "sdk_version", "")
+    # An sdk_version module is the NDK's: its level from soong (GlobalFlags 5), no -std= of soong's,
+    # the NDK's libc++ with its -std=c++11 (CppFlags 6) in place of the platform's.
+    flags = own(["-D__ANDROID_API__=" + sdk_level(sdk)]) if sdk else []
+    flags += own(facts.arm_cflags if arm else facts.cflag_groups["ArmClangThumbCflags"]) + own(facts.global_cflags())
     flags += listed("cflags") + listed("release.cflags") + listed("clang_cflags", False)
     flags += own([facts.own_cflag("-DANDROID_STRICT")])
     if module.type in EXECUTABLES:
@@ -930,18 +989,26 @@ def compile_flags(facts, module, props, std=None):
         flags += own([facts.own_cflag("-fPIC")]) + [(f, "shared.cflags") for f in get(props, "shared.cflags", [])]
     if value(module, props, "gtest"):
         flags += own(["-DGTEST_HAS_STD_STRING", "-DGTEST_OS_LINUX_ANDROID"])
-    flags += own([facts.own_cflag("-D_USING_LIBCXX")])
-    flags.append(("-std=" + (std or cpp_std(facts, props)), "cpp_std" if std is None else None))
+    if not sdk:
+        flags += own([facts.own_cflag("-D_USING_LIBCXX")])
+        flags.append(("-std=" + (std or cpp_std(facts, props)), "cpp_std" if std is None else None))
     flags += own(facts.common_cppflags()) + listed("cppflags")
     flags += own(["-frtti" if get(props, "rtti", False) is True else facts.own_cflag("-fno-rtti")])
     flags += own([f for f in facts.cflag_groups["CppFlags"] if f == "-fvisibility-inlines-hidden"])
+    if sdk and get(props, "stl", "") in NDK_LIBCXX_STLS:
+        flags.append(("-std=c++11", "stl"))
     flags += own(facts.cflag_groups["NoOverrideClangGlobalCflags"])
     return [(flag, source) for flag, source in flags if flag != "-w"]
 
 
 def std_errors(facts, module, props):
     """clang uses the last -std=; a C++ source needs a C++ standard clang 5.0 has."""
-    flag, source = [(f, s) for f, s in compile_flags(facts, module, props) if f.startswith("-std=")][-1]
+    if "sdk_version" in props and sdk_level(props["sdk_version"][0]) is None:
+        return []  # soong stops at the level first
+    stds = [(f, s) for f, s in compile_flags(facts, module, props) if f.startswith("-std=")]
+    if not stds:
+        return []  # clang 5.0's own default, gnu++98 (an sdk_version module the check refuses to judge)
+    flag, source = stds[-1]
     std = flag[len("-std="):]
     if std in facts.std["c++"]:
         return []

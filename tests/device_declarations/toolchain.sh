@@ -62,9 +62,8 @@ our_files() { read_lines "$1" "$2: our files" "${toolchain[@]}" our-files "$tree
 googletest_names() {
   local out="$1" gtest="$gtest_include/gtest"
   printf '#include <gtest/gtest.h>\n#include <gtest/gtest-spi.h>\n#include <gtest/gtest_prod.h>\n' >"$out.cpp"
-  make_api_level_header "$out.bionic"
-  "$clang" --target=armv7a-linux-androideabi27 "-std=$soong_std" "${gtest_cflags[@]}" -nostdinc -nostdinc++ \
-    -I "$gtest_include" "${system_folders[@]}" -isystem "$out.bionic" "${bionic_macros[@]}" -fsyntax-only \
+  "$clang" "--target=$platform_target" -march=armv7-a "-std=$soong_std" "${gtest_cflags[@]}" -nostdinc -nostdinc++ \
+    -I "$gtest_include" "${system_folders[@]}" -fsyntax-only \
     -Xclang -ast-dump=json -Xclang -ast-dump-filter=testing "$out.cpp" >"$out.json" ||
     fail "googletest: $gtest_include/gtest/gtest.h does not compile for the names it declares"
   "${toolchain[@]}" googletest-names "$out.json" "$gtest"/*.h "$gtest/internal/gtest-port.h" >"$out" ||
@@ -89,7 +88,7 @@ check_googletest_names() {
       views+=("$work/${#views[@]}.i")
       "${toolchain[@]}" api27-googletest-view "$api27/googletest-api27.txt" "$file" "$work/view.cpp" ||
         fail "googletest: $file cannot be read under API 27's GoogleTest macros"
-      "$clang" --target=armv7a-linux-androideabi27 "-std=$soong_std" -nostdinc -nostdinc++ -w -E "$work/view.cpp" \
+      "$clang" "--target=$platform_target" -march=armv7-a "-std=$soong_std" -nostdinc -nostdinc++ -w -E "$work/view.cpp" \
         -o "${views[-1]}" || fail "googletest: $file cannot be preprocessed"
     done
     checked+=("$module")
@@ -106,4 +105,61 @@ check_googletest_names() {
     exit 1
   fi
   echo "googletest: what the modules built against GoogleTest (${checked[*]}) use of it is all API 27's"
+}
+
+# What clang 14 needs after a module's flags to warn as clang 5.0 does
+# (api27/clang5-enabled-warnings.txt): -Wno- of each warning only clang 14
+# has on, where that removes no clang 5.0 one, and clang 5.0's unsigned
+# compares with 0, which clang 14 has under its own groups only.
+#   clang5_warnings MODULE-FLAG...   sets clang5_warning_flags
+clang5_warnings() {
+  read_lines clang5_warning_flags "clang 5.0's warnings" "${ground[@]}" warning-flags "$api27" "$@"
+  [ ${#clang5_warning_flags[@]} -ne 0 ] || fail "clang 5.0's warnings: api27/clang5-enabled-warnings.txt gave no flags"
+}
+
+# A diagnostic pragma naming a warning clang 5.0 lacks: it warns "unknown
+# warning group", an error under -Werror, and the pragma does nothing.
+#   check_pragmas ROW INCLUDE-FOLDER... -- SOURCE...
+check_pragmas() {
+  local row="$1" found line; shift
+  read_lines found "$row: the diagnostic pragmas of our files" "${ground[@]}" pragmas "$api27" "$tree" "$@"
+  if [ ${#found[@]} -ne 0 ]; then
+    for line in "${found[@]}"; do
+      echo "error: $row: ${line%%$'\t'*}: ${line#*$'\t'} names a warning $clang5 does not know (api27/clang5-warning-options.txt): it warns \"unknown warning group\", an error under -Werror, and ignores the pragma" >&2
+    done
+    exit 1
+  fi
+  echo "$row: the diagnostic pragmas of our files name only warnings $clang5 knows"
+}
+
+# Every entry of a flag property of the modules the check builds, as 8.1's
+# soong hands it to clang 5.0's driver (api27/clang5-driver-options.txt).
+check_driver_options() {
+  local found line
+  read_lines found "api27: the driver options of Android.bp's modules" "${ground[@]}" driver-options "$android_bp" "$api27"
+  if [ ${#found[@]} -ne 0 ]; then
+    for line in "${found[@]}"; do echo "error: api27: $line" >&2; done
+    exit 1
+  fi
+  echo "api27: every flag of Android.bp's modules is an option $clang5's driver takes"
+}
+
+# A header libc++ 14 has and 8.1's libc++ lacks (api27/libcxx-8.1.md), that
+# one of our files includes: 8.1 stops with "file not found". Reads the
+# include tree check_headers_come_from_the_platform left.
+#   check_libcxx_headers ROW
+check_libcxx_headers() {
+  local row="$1" found line includer name why
+  read_lines found "$row: the libc++ headers our files include" "${ground[@]}" libcxx-headers "$api27" "$work/libcxx" \
+    "$tree" "$work/$row.tree"
+  [ ${#found[@]} -eq 0 ] && return 0
+  for line in "${found[@]}"; do
+    IFS=$'\t' read -r includer name why <<<"$line"
+    [ "$includer" != - ] || includer="$source_file"
+    case "$why" in
+      unjudged) echo "error: $row: ${includer#"$tree/"} includes <$name>, which libc++ 14 has; whether 8.1's platform modules reach one is not established (api27/libcxx-8.1.md): the check cannot judge it" >&2 ;;
+      *) echo "error: $row: ${includer#"$tree/"} includes <$name>, which Android 8.1's libc++ (external/libcxx, _LIBCPP_VERSION 5000) lacks (api27/libcxx-8.1.md): 'file not found' there" >&2 ;;
+    esac
+  done
+  exit 1
 }

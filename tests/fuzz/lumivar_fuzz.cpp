@@ -140,6 +140,17 @@ private:
         return kHostile[choice / 4 % (sizeof kHostile / sizeof kHostile[0])];
     }
 
+    // A live texture that `wanted` takes, chosen by the input's next byte;
+    // null when there is none.
+    template <typename Wanted>
+    Texture* pickLive(Input& input, Wanted wanted) {
+        const uint8_t choice = input.byte();
+        std::vector<Texture*> candidates;
+        for (Texture& texture : live_)
+            if (wanted(texture)) candidates.push_back(&texture);
+        return candidates.empty() ? nullptr : candidates[choice % candidates.size()];
+    }
+
     // --- Operations ---
 
     void create(Input& input) {
@@ -231,16 +242,12 @@ private:
     }
 
     void write(Input& input) {
-        const uint8_t choice = input.byte();
+        Texture* texture = pickLive(input, [](const Texture& t) { return t.locked; });
         const uint8_t seed = input.byte();
-        std::vector<Texture*> locked;
-        for (Texture& texture : live_)
-            if (texture.locked) locked.push_back(&texture);
-        if (locked.empty()) return;
-        Texture& texture = *locked[choice % locked.size()];
-        for (size_t i = 0; i < texture.written.size(); ++i)
-            texture.written[i] = static_cast<uint8_t>(seed + i * 31 + i / 7);
-        memcpy(texture.address, texture.written.data(), texture.written.size());
+        if (texture == nullptr) return;
+        for (size_t i = 0; i < texture->written.size(); ++i)
+            texture->written[i] = static_cast<uint8_t>(seed + i * 31 + i / 7);
+        memcpy(texture->address, texture->written.data(), texture->written.size());
     }
 
     void release(int name) {
@@ -276,15 +283,11 @@ private:
     // A caller's mistake the library must survive: the driver hands the name
     // to the next texture, and two records carry it, the older found first.
     void freeNameBehindTheLibrarysBack(Input& input) {
-        const uint8_t choice = input.byte();
-        std::vector<Texture*> owners;
-        for (Texture& texture : live_)
-            if (texture.ownsName) owners.push_back(&texture);
-        if (owners.empty()) return;
-        Texture& texture = *owners[choice % owners.size()];
-        const GLuint name = static_cast<GLuint>(texture.name);
+        Texture* texture = pickLive(input, [](const Texture& t) { return t.ownsName; });
+        if (texture == nullptr) return;
+        const GLuint name = static_cast<GLuint>(texture->name);
         glDeleteTextures(1, &name);
-        texture.ownsName = false;
+        texture->ownsName = false;
     }
 
     void changeFault(Input& input) {

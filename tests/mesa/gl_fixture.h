@@ -1,6 +1,7 @@
-// What the tests on Mesa share: the platform's drawing probe (surfaceless:
-// the test environment sets EGL_PLATFORM) with a framebuffer of each
-// texture's size, and the pattern the tests write.
+// What the tests on Mesa share: the sampling program the device test draws
+// with (device/gl_drawing.h; surfaceless: the test environment sets
+// EGL_PLATFORM) with a framebuffer of each texture's size, and the pattern
+// the tests write.
 #ifndef LUMIVAR_TESTS_MESA_GL_FIXTURE_H
 #define LUMIVAR_TESTS_MESA_GL_FIXTURE_H
 
@@ -14,7 +15,7 @@
 
 #include <GLES2/gl2.h>
 
-#include "drawing.h"
+#include "gl_drawing.h"
 #include "lumivar.h"
 #include "mesa.h"
 
@@ -89,7 +90,7 @@ inline std::string firstDifference(const Shape& s, const std::vector<uint8_t>& g
 
 class MesaGlTest : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_EQ(drawing_.open(), ""); }
+    void SetUp() override { ASSERT_EQ(drawing_.open({2}), ""); }
     void TearDown() override { drawing_.close(); }
 
     // The texture drawn over a framebuffer of its size, read back as RGBA rows.
@@ -110,7 +111,7 @@ protected:
     }
 
 private:
-    mesa::Drawing drawing_;
+    device::Drawing drawing_;
 };
 
 }  // namespace lumivar_test

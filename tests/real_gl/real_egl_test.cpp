@@ -3,9 +3,9 @@
 // creation must fail with -3 and leave nothing behind.
 #include <gtest/gtest.h>
 
+#include "gl_drawing.h"
 #include "host.h"
 #include "lumivar.h"
-#include "real_gl.h"
 
 namespace {
 
@@ -14,11 +14,15 @@ protected:
     void SetUp() override {
         host::reset();
         host::setLogEcho(false);
-        ASSERT_TRUE(context_.open()) << "no EGL display with a GLES 2 context (EGL_PLATFORM=surfaceless)";
-        RecordProperty("EGL_VENDOR", eglQueryString(eglGetDisplay(EGL_DEFAULT_DISPLAY), EGL_VENDOR));
+        ASSERT_EQ(context_.openDisplay(), "");
+        ASSERT_EQ(context_.createContext(2), device::EglContext::Made::kContext) << "no GL ES 2 context";
+        ASSERT_EQ(context_.makeCurrent(), "");
+        RecordProperty("EGL_VENDOR", device::eglString(context_.display(), EGL_VENDOR));
     }
 
-    RealGlContext context_;
+    void TearDown() override { context_.takeDown(); }
+
+    device::EglContext context_;
 };
 
 TEST_F(RealEglTest, DriverThatCannotImportANativeBufferGivesMinusThreeAndLeavesNothing) {

@@ -2,8 +2,8 @@
 // android::GraphicBuffer held by strong reference. The library's build picks
 // this folder or its sibling for the same header name; both give the same
 // names, results and pixel layout.
-#ifndef LUMIVAR_GRAPHICS_BUFFER_H
-#define LUMIVAR_GRAPHICS_BUFFER_H
+#ifndef LUMIVAR_BUFFER_KIND_H
+#define LUMIVAR_BUFFER_KIND_H
 
 #include <cstdint>
 #include <new>

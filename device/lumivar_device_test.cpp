@@ -23,8 +23,9 @@
 #include <EGL/egl.h>
 #include <GLES2/gl2.h>
 
-#include "gl_context_and_maps.h"
+#include "gl_drawing.h"
 #include "lumivar.h"
+#include "memory_maps.h"
 
 #ifndef INSTANTIATE_TEST_SUITE_P  // GoogleTest before 1.10
 #define INSTANTIATE_TEST_SUITE_P INSTANTIATE_TEST_CASE_P
@@ -84,37 +85,21 @@ std::string wrongTexels(const Texture& t, const uint8_t* rows, int bytesPerPixel
 
 // The test's own EGL and GL: a GL ES 2 context on the default display, made
 // current without a surface where the display offers that, else with a 1x1
-// pbuffer; a program drawing a GL_TEXTURE_2D over a framebuffer of the
-// texture's size; the strings the device reports.
+// pbuffer; the sampling program drawing a GL_TEXTURE_2D over a framebuffer of
+// the texture's size; the strings the device reports.
 class Device {
 public:
     std::string bringUp() {
-        std::string failure = egl_.openDisplay();
-        if (!failure.empty()) return failure;
-        switch (egl_.createContext(2)) {
-            case device::EglContext::Made::kNoConfig: return "no EGL config renders GL ES 2";
-            case device::EglContext::Made::kNoContext: return "eglCreateContext (GL ES 2) failed";
-            case device::EglContext::Made::kContext: break;
-        }
-        failure = egl_.makeCurrent();
-        if (!failure.empty()) return failure;
-        surfaceKind_ = egl_.surfaceless() ? "no surface (EGL_KHR_surfaceless_context)" : "a 1x1 pbuffer";
-        return buildProgram() ? "" : "the sampling program does not link: " + programLog_;
+        const std::string failure = drawing_.open({2});
+        surfaceKind_ = drawing_.context().surfaceless() ? "no surface (EGL_KHR_surfaceless_context)" : "a 1x1 pbuffer";
+        return failure;
     }
 
-    void takeDown() {
-        if (egl_.isCurrent()) {
-            glDeleteProgram(program_);
-            glDeleteFramebuffers(1, &framebuffer_);
-            glDeleteTextures(1, &colour_);
-        }
-        egl_.takeDown();
-        program_ = framebuffer_ = colour_ = 0;
-    }
+    void takeDown() { drawing_.close(); }
 
     // What the device says it is, as (property, value) pairs.
     std::vector<std::pair<std::string, std::string>> identity() const {
-        const EGLDisplay display = egl_.display();
+        const EGLDisplay display = drawing_.context().display();
         return {{"egl_vendor", device::eglString(display, EGL_VENDOR)},
                 {"egl_version", device::eglString(display, EGL_VERSION)},
                 {"egl_extensions", device::eglString(display, EGL_EXTENSIONS)},
@@ -125,47 +110,16 @@ public:
     }
 
     // The texture drawn over a framebuffer of its size, each pixel sampling
-    // the texel under it; the pixels read back as RGBA, row 0 first: the
-    // texture's row 0, since glReadPixels starts at the framebuffer's first
-    // pixel. glFinish after: the GPU is done with the texture before the
-    // next require.
+    // the texel under it; the pixels read back as RGBA, row 0 first, and the
+    // GPU done with the texture before the next require.
     std::vector<uint8_t> drawAndReadBack(int texture, const Texture& t) {
-        device::useTextureFramebuffer(&framebuffer_, &colour_, t.width, kRows);
-        device::drawTexture(program_, static_cast<GLuint>(texture));
-        std::vector<uint8_t> rgba(static_cast<size_t>(t.width) * kRows * 4);
-        glPixelStorei(GL_PACK_ALIGNMENT, 1);
-        glReadPixels(0, 0, t.width, kRows, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
-        glFinish();
-        return rgba;
+        drawing_.useFramebuffer(t.width, kRows);
+        return drawing_.drawAndReadBack(static_cast<GLuint>(texture));
     }
 
 private:
-    // highp where the fragment stage has it: at 1918 texels a mediump
-    // coordinate cannot tell neighbouring texels apart.
-    bool buildProgram() {
-        program_ = glCreateProgram();
-        return device::buildSamplingProgram(
-            program_,
-            "attribute vec2 corner;\n"
-            "varying highp vec2 at;\n"
-            "void main() { at = corner * 0.5 + 0.5; gl_Position = vec4(corner, 0.0, 1.0); }\n",
-            "#ifdef GL_FRAGMENT_PRECISION_HIGH\n"
-            "precision highp float;\n"
-            "#else\n"
-            "precision mediump float;\n"
-            "#endif\n"
-            "uniform sampler2D image;\n"
-            "varying vec2 at;\n"
-            "void main() { gl_FragColor = texture2D(image, at); }\n",
-            &programLog_);
-    }
-
-    device::EglContext egl_;
+    device::Drawing drawing_;
     std::string surfaceKind_;
-    GLuint program_ = 0;
-    GLuint framebuffer_ = 0;
-    GLuint colour_ = 0;
-    std::string programLog_;
 };
 
 // One context for every case: brought up once, its identity printed and

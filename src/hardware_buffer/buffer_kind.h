@@ -3,8 +3,8 @@
 // GraphicBuffer underneath, with the same allocator, stride and lock. The
 // library's build picks this folder or its sibling for the same header name;
 // both give the same names, results and pixel layout.
-#ifndef LUMIVAR_GRAPHICS_BUFFER_H
-#define LUMIVAR_GRAPHICS_BUFFER_H
+#ifndef LUMIVAR_BUFFER_KIND_H
+#define LUMIVAR_BUFFER_KIND_H
 
 #include <cstdint>
 

@@ -3,8 +3,8 @@
 // allocating (the stride once the pixels exist), and the native reference
 // count made the buffer's strong count, as on the platform. ANativeWindowBuffer's
 // own constructor has set the magic and version EGL checks.
-#ifndef LUMIVAR_PLATFORM_UI_NATIVE_BUFFER_FIELDS_H
-#define LUMIVAR_PLATFORM_UI_NATIVE_BUFFER_FIELDS_H
+#ifndef LUMIVAR_PLATFORM_SHARED_NATIVE_BUFFER_FIELDS_H
+#define LUMIVAR_PLATFORM_SHARED_NATIVE_BUFFER_FIELDS_H
 
 #include <cstdint>
 #include <cstring>

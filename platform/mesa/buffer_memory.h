@@ -1,7 +1,7 @@
 // What the Mesa platform's buffer allocator tells its EGL image shim: how to
 // find a buffer's device memory from the native buffer EGL is handed.
-#ifndef LUMIVAR_PLATFORM_MESA_BETWEEN_PIECES_H
-#define LUMIVAR_PLATFORM_MESA_BETWEEN_PIECES_H
+#ifndef LUMIVAR_PLATFORM_MESA_BUFFER_MEMORY_H
+#define LUMIVAR_PLATFORM_MESA_BUFFER_MEMORY_H
 
 #include <cstddef>
 

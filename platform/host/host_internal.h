@@ -1,7 +1,7 @@
-// What the host platform's pieces tell each other: what the driver knows of
-// the allocator, and the bookkeeping they all report into. Tests use host.h.
-#ifndef LUMIVAR_PLATFORM_HOST_BETWEEN_PIECES_H
-#define LUMIVAR_PLATFORM_HOST_BETWEEN_PIECES_H
+// What the host model's pieces tell each other: what the driver knows of the
+// allocator, and the bookkeeping they all report into. Tests use host.h.
+#ifndef LUMIVAR_PLATFORM_HOST_HOST_INTERNAL_H
+#define LUMIVAR_PLATFORM_HOST_HOST_INTERNAL_H
 
 #include <cstdarg>
 
@@ -29,6 +29,7 @@ bool imageCreationFails();
 android::status_t bufferAllocationStatus();
 android::status_t lockStatus();
 bool failedLockWritesAddress();
+GLuint nextTextureName();  // setNextTextureName's setting
 
 // Points liblog at the capture (at load, and again on reset()); the capture
 // hands each line to appendLog.

@@ -1,19 +1,12 @@
 // What libnativewindow (hardware_buffer.cpp, the same source on every
-// platform's GraphicBuffer) and the pieces beside it tell each other.
-#ifndef LUMIVAR_PLATFORM_NATIVEWINDOW_PIECES_H
-#define LUMIVAR_PLATFORM_NATIVEWINDOW_PIECES_H
+// platform's GraphicBuffer) asks of the platform below it: its call trace.
+// Each platform answers it in its own call_trace.cpp; one that keeps no
+// trace gives 0 for every id, drops every line, and is never paused.
+#ifndef LUMIVAR_PLATFORM_NATIVEWINDOW_CALL_TRACE_H
+#define LUMIVAR_PLATFORM_NATIVEWINDOW_CALL_TRACE_H
 
 #include <nativebase/nativebase.h>
 
-// What libEGL asks libnativewindow: the native buffer an AHardwareBuffer is.
-struct AHardwareBuffer;
-namespace android {
-const ANativeWindowBuffer* AHardwareBuffer_to_ANativeWindowBuffer(const AHardwareBuffer* buffer);
-}  // namespace android
-
-// What libnativewindow asks of the platform below it: its call trace. A
-// platform that keeps none gives 0 for every id, drops every line, and is
-// never paused.
 namespace call_trace {
 
 int bufferId(const ANativeWindowBuffer* buffer);  // the buffer's name in the trace, 0 if it has none

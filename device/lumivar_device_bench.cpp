@@ -41,8 +41,9 @@
 #include <GLES3/gl3.h>  // before gl2ext.h, which needs gl2platform.h's macros
 #include <GLES2/gl2ext.h>
 
-#include "gl_context_and_maps.h"
+#include "gl_drawing.h"
 #include "lumivar.h"
+#include "memory_maps.h"
 #include "printed_figures.h"
 
 namespace {
@@ -117,76 +118,44 @@ void printCpu() {
 
 // A GL ES 3 context on the default display (GL ES 2 where there is none: the
 // pixel-buffer sides then skip), current without a surface where the display
-// offers that, else with a 1x1 pbuffer; a program drawing a GL_TEXTURE_2D
-// over a framebuffer.
+// offers that, else with a 1x1 pbuffer; the sampling program drawing a
+// GL_TEXTURE_2D over a framebuffer.
 class Device {
 public:
     std::string bringUp() {
-        std::string failure = egl_.openDisplay();
-        if (!failure.empty()) return failure;
-        for (const int version : {3, 2})
-            if (egl_.createContext(version) == device::EglContext::Made::kContext) break;
-        if (!egl_.hasContext()) return "no GL ES 3 or GL ES 2 context on the default display";
-        failure = egl_.makeCurrent();
-        if (!failure.empty()) return failure;
-        surfaceKind_ = egl_.surfaceless() ? "no surface" : "a 1x1 pbuffer";
-        return buildProgram() ? "" : "the sampling program does not link";
+        const std::string failure = drawing_.open({3, 2});
+        surfaceKind_ = drawing_.context().surfaceless() ? "no surface" : "a 1x1 pbuffer";
+        return failure;
     }
 
-    void takeDown() {
-        if (!egl_.hasContext()) return;
-        glDeleteProgram(program_);
-        glDeleteFramebuffers(1, &framebuffer_);
-        glDeleteTextures(1, &colour_);
-        egl_.takeDown();
-    }
+    void takeDown() { drawing_.close(); }
 
-    bool hasGles3() const { return egl_.version() >= 3; }
+    bool hasGles3() const { return drawing_.context().version() >= 3; }
 
     // Mesa has no 3-byte texel: its unlock converts an RGB buffer into the
     // 4-byte texture it samples.
-    bool isMesa() const { return device::eglString(egl_.display(), EGL_VENDOR).find("Mesa") != std::string::npos; }
+    bool isMesa() const { return vendor().find("Mesa") != std::string::npos; }
 
     void printIdentity() const {
-        printf("egl: vendor %s, version %s\n", device::eglString(egl_.display(), EGL_VENDOR).c_str(),
-               device::eglString(egl_.display(), EGL_VERSION).c_str());
+        printf("egl: vendor %s, version %s\n", vendor().c_str(),
+               device::eglString(drawing_.context().display(), EGL_VERSION).c_str());
         printf("gl: renderer %s, version %s; context GL ES %d, current on %s\n",
-               device::glString(GL_RENDERER).c_str(), device::glString(GL_VERSION).c_str(), egl_.version(),
-               surfaceKind_.c_str());
+               device::glString(GL_RENDERER).c_str(), device::glString(GL_VERSION).c_str(),
+               drawing_.context().version(), surfaceKind_.c_str());
     }
 
     // The framebuffer the draws go to, an RGBA texture of width x height.
-    bool useFramebuffer(int width, int height) {
-        return device::useTextureFramebuffer(&framebuffer_, &colour_, width, height);
-    }
+    bool useFramebuffer(int width, int height) { return drawing_.useFramebuffer(width, height); }
 
     // The texture drawn over the framebuffer, then glFinish: the GPU is done
     // with it before the next require writes it.
-    void drawAndFinish(GLuint texture) const {
-        device::drawTexture(program_, texture);
-        glFinish();
-    }
+    void drawAndFinish(GLuint texture) const { drawing_.drawAndFinish(texture); }
 
 private:
-    bool buildProgram() {
-        program_ = glCreateProgram();
-        return device::buildSamplingProgram(
-            program_,
-            "attribute vec2 corner;\n"
-            "varying mediump vec2 at;\n"
-            "void main() { at = corner * 0.5 + 0.5; gl_Position = vec4(corner, 0.0, 1.0); }\n",
-            "precision mediump float;\n"
-            "uniform sampler2D image;\n"
-            "varying vec2 at;\n"
-            "void main() { gl_FragColor = texture2D(image, at); }\n",
-            nullptr);
-    }
+    std::string vendor() const { return device::eglString(drawing_.context().display(), EGL_VENDOR); }
 
-    device::EglContext egl_;
+    device::Drawing drawing_;
     std::string surfaceKind_;
-    GLuint program_ = 0;
-    GLuint framebuffer_ = 0;
-    GLuint colour_ = 0;
 };
 
 Device gDevice;
