@@ -30,7 +30,6 @@ check_device_bench() {
   [ -z "$benchmark_imports" ] ||
     fail "$row: $module uses Google Benchmark ($(echo "$benchmark_imports" | head -n 3 | c++filt | tr '\n' ' ')): the source is the public header, EGL, GL ES and the C and C++ libraries only"
 
-  list_stub libGLESv3.so libGLESv3.platform
   link_device_executable "$row" "$module" "$out" "$out/bench.o" "${module_libs[@]}"
   echo "$row: $(basename "$source_file") compiles as the API 27 platform compiles a benchmark module and $module links against what an API 27 device exports"
 }
