@@ -162,7 +162,36 @@ def cdefs_header(api27, glibc):
              "#include <%s/sys/cdefs.h>" % GLIBC_IN_VIEW]
     for name, condition, value in CDEFS:
         lines += define(name, value, condition)
+    lines += scalar_typedefs(api27, glibc)
     lines += ["#include <android/api-level.h>", "#include <android/versioning.h>", "#endif"]
+    return lines
+
+
+SCALAR = re.compile(r"((un)?signed )?(char|short|int|long|long long)( int)?")
+
+
+def scalar_typedefs(api27, glibc):
+    """Section 3's typedefs that bionic makes a scalar and glibc defines only under its own
+    '#ifndef __<name>_defined' guard (socklen_t, mode_t...): bionic's, ahead of every glibc header.
+    glibc declares its functions with them or with its internal __<name> by value, so its headers
+    read on; the others (an enum, a structure, one glibc defines unguarded) stay glibc's."""
+    wanted = {row[0]: row[1] for row in sections(os.path.join(api27, "bionic-8.1-only-declarations.txt"))["3"]
+              if SCALAR.fullmatch(row[1])}
+    guarded, found = {name: True for name in wanted}, set()
+    for folder, subfolders, names in os.walk(glibc):
+        subfolders[:] = [f for f in subfolders if f not in ("c++", "linux", "asm", "asm-generic")]
+        for header in names:
+            text = open(os.path.join(folder, header), errors="replace").read()
+            for match in re.finditer(r"^[ \t]*typedef\b[^;{]*?\b(%s)\s*;" % "|".join(wanted), text, re.M):
+                found.add(match.group(1))
+                before = text[:match.start()].split("\n")[-4:]
+                if not any("__%s_defined" % match.group(1) in line for line in before):
+                    guarded[match.group(1)] = False
+    lines = []
+    for name, bionic in wanted.items():
+        if guarded[name] and name in found:
+            lines += ["#ifndef __%s_defined" % name, "typedef %s %s;" % (bionic, name), "#define __%s_defined" % name,
+                      "#endif"]
     return lines
 
 
