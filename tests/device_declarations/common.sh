@@ -87,7 +87,7 @@ make_libc_view() {
     ln -s "$header" "$view/$name"
   done <"$api27/bionic-headers.txt"
   "${ground[@]}" bionic-view "$api27" "$glibc" "$view" || fail "views: bionic's declarations cannot be written"
-  "${ground[@]}" libcxx-view "$api27" "$libcxx" "$work/libcxx" || fail "views: 8.1's libc++ cannot be laid over libc++ 14's"
+  "${ground[@]}" libcxx-view "$api27" "$libcxx" "$work/libcxx" || fail "views: the libc++ view cannot be written"
 }
 
 # libc++ (the libc++ view ahead of it), the compiler's own headers and the C

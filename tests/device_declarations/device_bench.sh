@@ -16,14 +16,7 @@ check_device_bench() {
   mkdir -p "$out/stubs"
   # What the module's shared_libs export, then the C library's.
   local folders=("${library_include[@]}" -I "$frameworks/opengl/include" "${system_folders[@]}")
-  clang5_warnings "${module_flags[@]}"
-  local compile_flags=(
-    "--target=$platform_target" "${module_flags[@]}" "${clang5_warning_flags[@]}" -nostdinc -nostdinc++ "${folders[@]}"
-  )
-  check_headers_come_from_the_platform "$row" "the benchmark module's" --next-to-source "${folders[@]}"
-  check_libcxx_headers "$row"
-  "$clang" "${compile_flags[@]}" -c "$source_file" -o "$out/bench.o" ||
-    fail "$row: $(basename "$source_file") does not compile as the API 27 platform compiles a benchmark module"
+  compile_device_module "$row" "the benchmark module's" "a benchmark module" "$out/bench.o" "${folders[@]}"
   local benchmark_imports
   read_text benchmark_imports "$row: what $module imports" "$nm" --undefined-only --format=just-symbols "$out/bench.o"
   benchmark_imports="$(grep -E '^_Z(TV|TI|TS)?NK?9benchmark' <<<"$benchmark_imports" || true)"

@@ -100,6 +100,23 @@ read_device_module() {
   fi
 }
 
+# An executable module's one source compiled as the platform compiles it, with
+# the folders given: read_device_module's flags, clang 5.0's warnings, the
+# header audit (a header beside the source may be included), 8.1's libc++.
+#   compile_device_module ROW WHOSE WHAT OBJECT FOLDER-FLAGS...
+#   (WHAT ends "compiles as the API 27 platform compiles ...")
+compile_device_module() {
+  local row="$1" whose="$2" what="$3" object="$4"; shift 4
+  clang5_warnings "${module_flags[@]}"
+  local compile_flags=(
+    "--target=$platform_target" "${module_flags[@]}" "${clang5_warning_flags[@]}" -nostdinc -nostdinc++ "$@"
+  )
+  check_headers_come_from_the_platform "$row" "$whose" --next-to-source "$@"
+  check_libcxx_headers "$row"
+  "$clang" "${compile_flags[@]}" -c "$source_file" -o "$object" ||
+    fail "$row: $(basename "$source_file") does not compile as the API 27 platform compiles $what"
+}
+
 check_device_test() {
   local row=device-test module source_file module_flags module_libs module_runtime module_link module_no_undefined
   local module_libgcc module_gtest library_include
@@ -110,14 +127,7 @@ check_device_test() {
     "${system_folders[@]}")
   # An executable: position-independent (-fPIE among soong's flags), as the
   # platform builds every one.
-  clang5_warnings "${module_flags[@]}"
-  local compile_flags=(
-    "--target=$platform_target" "${module_flags[@]}" "${clang5_warning_flags[@]}" -nostdinc -nostdinc++ "${folders[@]}"
-  )
-  check_headers_come_from_the_platform "$row" "the test module's" --next-to-source "${folders[@]}"
-  check_libcxx_headers "$row"
-  "$clang" "${compile_flags[@]}" -c "$source_file" -o "$work/device-test/test.o" ||
-    fail "$row: $(basename "$source_file") does not compile as the API 27 platform compiles a test module"
+  compile_device_module "$row" "the test module's" "a test module" "$work/device-test/test.o" "${folders[@]}"
 
   # gtest: false links no GoogleTest.
   local gtest=()

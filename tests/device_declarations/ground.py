@@ -8,8 +8,11 @@ api27/clang5-warning-options.txt.
   bionic-view API27 GLIBC VIEW          writes into the C library view (VIEW, glibc's headers by
                                         bionic's names) what 8.1's bionic declares and glibc lacks
   libcxx-view API27 LIBCXX VIEW         a folder searched before libc++ 14's: its headers see no
-                                        __BIONIC__ (they were built for glibc), no API 30 function,
-                                        none of 14's deprecations or removals 8.1's libc++ lacks
+                                        __BIONIC__ (they were built for glibc), no API 30 function
+  libcxx-8.1-view API27 LIBCXX VIEW     a folder searched before that one: libc++ 14 as 8.1's
+                                        libc++ behaves (none of 14's deprecations or removals
+                                        8.1's lacks; its headers 8.1's lacks shown, 8.1's own
+                                        refused as unjudged)
   libcxx-headers API27 VIEW TREE TREE-FILE
                                         each header libc++ 14 has and 8.1's lacks that one of our
                                         files includes (the compile's -H tree in TREE-FILE)
@@ -26,6 +29,7 @@ import re
 import sys
 
 import platform_lists
+import soong
 import toolchain
 
 fail = platform_lists.fail
@@ -370,8 +374,7 @@ def libcxx_facts(api27):
 def libcxx_view(api27, libcxx, view):
     """libc++ 14 was built for glibc and reads __BIONIC__ as bionic's own C library under it: its
     headers that test it read without it. At bionic's future level it selects pthread_cond_clockwait
-    (API 30), which 8.1 lacks: not taken. 8.1's libc++ deprecates nothing and removes only auto_ptr
-    and the unexpected functions, above C++14: 14's other deprecations and removals are off."""
+    (API 30), which 8.1 lacks: not taken."""
     testing = sorted(os.path.relpath(os.path.join(folder, name), libcxx)
                      for folder, _, names in os.walk(libcxx) for name in names
                      if "__BIONIC__" in open(os.path.join(folder, name), errors="replace").read()
@@ -379,21 +382,25 @@ def libcxx_view(api27, libcxx, view):
     if "__config" not in testing:
         fail("%s/__config: no __BIONIC__ test, not the libc++ 14 the check expects" % libcxx)
     for header in testing:
-        lines = [LIBCXX_NOTE % header, "#include <features.h>", '#pragma push_macro("__BIONIC__")', "#undef __BIONIC__"]
-        if header == "__config":
-            lines += define("_LIBCPP_DISABLE_DEPRECATION_WARNINGS", "") + \
-                define("_LIBCPP_ENABLE_CXX17_REMOVED_BINDERS", "") + \
-                define("_LIBCPP_ENABLE_CXX17_REMOVED_RANDOM_SHUFFLE", "")
-        lines += ["#include_next <%s>" % header]
+        lines = [LIBCXX_NOTE % header, "#include <features.h>", '#pragma push_macro("__BIONIC__")', "#undef __BIONIC__",
+                 "#include_next <%s>" % header]
         if header == "__config":
             lines.append("#undef _LIBCPP_HAS_COND_CLOCKWAIT")
         lines.append('#pragma pop_macro("__BIONIC__")')
         write(view, header, lines)
+
+
+def libcxx_81_view(api27, libcxx, view):
+    """8.1's libc++ deprecates nothing and removes only auto_ptr and the unexpected functions, above
+    C++14: 14's other deprecations and removals are off."""
+    write(view, "__config", [LIBCXX_NOTE % "__config"] + define("_LIBCPP_DISABLE_DEPRECATION_WARNINGS", "") +
+          define("_LIBCPP_ENABLE_CXX17_REMOVED_BINDERS", "") +
+          define("_LIBCPP_ENABLE_CXX17_REMOVED_RANDOM_SHUFFLE", "") + ["#include_next <__config>"])
     lacking, only81 = libcxx_facts(api27)
     # Each header 8.1's lacks passes through a wrapper with no guard, so that a compile's -H tree
     # shows every include of it, with its includer (libc++ 14 includes <version> from most headers).
     for header in lacking:
-        if header not in testing and os.path.exists(os.path.join(libcxx, header)):
+        if header != "__config" and os.path.exists(os.path.join(libcxx, header)):
             write(view, header, [LIBCXX_NOTE % header, "#include_next <%s>" % header])
     for header in only81:
         write(view, header, ['#error "the check cannot judge code that includes <%s>: Android 8.1\'s libc++ has it, '
@@ -549,7 +556,6 @@ FLAG_PROPERTIES = ("cflags", "cppflags", "conlyflags", "asflags", "ldflags", "cl
 
 
 def driver_option_errors(bp_path, api27):
-    import soong
     _, _, _, effective = soong.judged(bp_path, api27)
     options, lines = driver_options(api27), []
     for module, props in effective.values():
@@ -565,6 +571,7 @@ def driver_option_errors(bp_path, api27):
 COMMANDS = {
     "bionic-view": lambda args: bionic_view(*args) or [],
     "libcxx-view": lambda args: libcxx_view(*args) or [],
+    "libcxx-8.1-view": lambda args: libcxx_81_view(*args) or [],
     "libcxx-headers": lambda args: libcxx_headers(*args),
     "warning-flags": lambda args: warning_flags(args[0], args[1:]),
     "pragmas": lambda args: pragmas(args[0], args[1], *toolchain.split_at_dashes(args[2:])),

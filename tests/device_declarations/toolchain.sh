@@ -144,14 +144,23 @@ check_driver_options() {
   echo "api27: every flag of Android.bp's modules is an option $clang5's driver takes"
 }
 
+# libc++ 14 as 8.1's libc++ behaves (ground.py), searched before the rest of
+# the system folders: the device check's, not the NDK check's, whose app
+# ships a later NDK's libc++.
+make_libcxx_81_view() {
+  "${ground[@]}" libcxx-8.1-view "$api27" "$libcxx" "$work/libcxx-8.1" ||
+    fail "views: 8.1's libc++ cannot be laid over libc++ 14's"
+  system_folders=(-isystem "$work/libcxx-8.1" "${system_folders[@]}")
+}
+
 # A header libc++ 14 has and 8.1's libc++ lacks (api27/libcxx-8.1.md), that
 # one of our files includes: 8.1 stops with "file not found". Reads the
 # include tree check_headers_come_from_the_platform left.
 #   check_libcxx_headers ROW
 check_libcxx_headers() {
   local row="$1" found line includer name why
-  read_lines found "$row: the libc++ headers our files include" "${ground[@]}" libcxx-headers "$api27" "$work/libcxx" \
-    "$tree" "$work/$row.tree"
+  read_lines found "$row: the libc++ headers our files include" "${ground[@]}" libcxx-headers "$api27" \
+    "$work/libcxx-8.1" "$tree" "$work/$row.tree"
   [ ${#found[@]} -eq 0 ] && return 0
   for line in "${found[@]}"; do
     IFS=$'\t' read -r includer name why <<<"$line"
