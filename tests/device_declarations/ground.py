@@ -16,6 +16,7 @@ api27/clang5-warning-options.txt.
   libcxx-headers API27 VIEW TREE TREE-FILE
                                         each header libc++ 14 has and 8.1's lacks that one of our
                                         files includes (the compile's -H tree in TREE-FILE)
+  where-included FILE NAME              FILE:LINE of FILE's include of <NAME>
   warning-flags API27 OPTION...         what the module's -W OPTIONs (in order) need after them for
                                         clang 14 to warn as clang 5.0 does, one a line
   pragmas API27 TREE FOLDERS -- SOURCE...
@@ -429,8 +430,20 @@ def libcxx_headers(api27, view, tree, tree_path):
         includer = stack[depth - 2] if depth > 1 else None
         name = os.path.relpath(os.path.normpath(path), view)
         if name in lacking and (includer is None or ours(includer)):
-            found.append("%s\t%s\t%s" % (includer or "-", name, lacking[name]))
+            found.append("%s\t%s\t%s" % (where_included(includer, name), name, lacking[name]))
     return sorted(set(found), key=found.index)
+
+
+def where_included(includer, name):
+    """FILE:LINE of the include of <NAME> in INCLUDER ("-" for the main source, its line the caller's to
+    find), or the file alone where the include is spelled otherwise (a macro)."""
+    if includer is None:
+        return "-"
+    pattern = re.compile(r"^\s*#\s*include\s*<%s>" % re.escape(name))
+    for number, line in enumerate(open(includer, errors="replace"), 1):
+        if pattern.match(line):
+            return "%s:%d" % (includer, number)
+    return includer
 
 
 # --- clang 5.0's warnings ------------------------------------------------------------------------
@@ -475,6 +488,11 @@ PRAGMA = re.compile(r'^[ \t]*#[ \t]*pragma[ \t]+(clang|GCC)[ \t]+diagnostic[ \t]
                     r'[ \t]+"([^"\n]*)"', re.M)
 
 
+# _Pragma("clang diagnostic ignored \"-Wx\""), found where the blanked text has _Pragma and read
+# from the text as written.
+OPERATOR = re.compile(r'_Pragma\s*\(\s*"\s*(clang|GCC)\s+diagnostic\s+(ignored|warning|error|fatal)\s+\\"([^"\\]*)\\"\s*"\s*\)')
+
+
 def pragmas(api27, tree, folders, sources):
     """clang 5.0 warns 'unknown warning group' at a pragma naming a warning it lacks (an error under
     -Werror) and ignores the pragma."""
@@ -483,16 +501,21 @@ def pragmas(api27, tree, folders, sources):
     for path in toolchain.our_files(tree, folders, sources):
         original = open(path).read()
         text = toolchain.blank_comments_and_literals(original, keep_quotes=True)
-        for match in PRAGMA.finditer(text):
-            start = match.start(3)
-            option = original[start:match.end(3)]
-            group = toolchain.warning_group(option) if option.startswith("-W") else None
-            if group is None and option.startswith("-W"):
+        named = [(m.start(3), m.group(1), m.group(2), original[m.start(3):m.end(3)], "#pragma %s diagnostic %s \"%s\"")
+                 for m in PRAGMA.finditer(text)]
+        for at in (m.start() for m in re.finditer(r"\b_Pragma\b", text)):
+            match = OPERATOR.match(original, at)
+            if match:
+                named.append((match.start(3), match.group(1), match.group(2), match.group(3),
+                              '_Pragma("%s diagnostic %s \\"%s\\"")'))
+        for start, compiler, kind, option, form in sorted(named):
+            if option.startswith("-W") and toolchain.warning_group(option) is None:
                 continue
+            group = toolchain.warning_group(option) if option.startswith("-W") else None
             if group in known or ("=" in (group or "") and group.split("=")[0] + "=" in known):
                 continue
-            found.append('%s:%d\t#pragma %s diagnostic %s "%s"' % (
-                os.path.relpath(path, tree), text.count("\n", 0, start) + 1, match.group(1), match.group(2), option))
+            found.append("%s:%d\t%s" % (os.path.relpath(path, tree), text.count("\n", 0, start) + 1,
+                                        form % (compiler, kind, option)))
     return found
 
 
@@ -573,6 +596,7 @@ COMMANDS = {
     "libcxx-view": lambda args: libcxx_view(*args) or [],
     "libcxx-8.1-view": lambda args: libcxx_81_view(*args) or [],
     "libcxx-headers": lambda args: libcxx_headers(*args),
+    "where-included": lambda args: [where_included(*args)],
     "warning-flags": lambda args: warning_flags(args[0], args[1:]),
     "pragmas": lambda args: pragmas(args[0], args[1], *toolchain.split_at_dashes(args[2:])),
     "driver-options": lambda args: driver_option_errors(*args),

@@ -164,7 +164,7 @@ check_libcxx_headers() {
   [ ${#found[@]} -eq 0 ] && return 0
   for line in "${found[@]}"; do
     IFS=$'\t' read -r includer name why <<<"$line"
-    [ "$includer" != - ] || includer="$source_file"
+    [ "$includer" != - ] || includer="$("${ground[@]}" where-included "$source_file" "$name")"
     case "$why" in
       unjudged) echo "error: $row: ${includer#"$tree/"} includes <$name>, which libc++ 14 has; whether 8.1's platform modules reach one is not established (api27/libcxx-8.1.md): the check cannot judge it" >&2 ;;
       *) echo "error: $row: ${includer#"$tree/"} includes <$name>, which Android 8.1's libc++ (external/libcxx, _LIBCPP_VERSION 5000) lacks (api27/libcxx-8.1.md): 'file not found' there" >&2 ;;
