@@ -609,4 +609,5 @@ COMMANDS = {
 if __name__ == "__main__":
     if len(sys.argv) < 2 or sys.argv[1] not in COMMANDS:
         fail(__doc__)
+    platform_lists.broken_on_purpose("ground.py " + sys.argv[1])
     platform_lists.print_lines(COMMANDS[sys.argv[1]](sys.argv[2:]))
