@@ -25,6 +25,22 @@ four_functions=(createLumivar deleteLumivar releaseBufferByTexId requireBufferBy
 
 fail() { echo "error: $*" >&2; exit 1; }
 
+# Each step's output is taken whole before it is used, so that a reader,
+# compiler or linker that fails fails the check, named; a process
+# substitution would hide its exit status.
+#   read_lines ARRAY STEP COMMAND...   ARRAY gets COMMAND's output, one line an entry
+#   read_text VARIABLE STEP COMMAND... VARIABLE gets it whole
+read_text() {
+  local _read_name="$1" _read_step="$2" _read_output; shift 2
+  _read_output="$("$@")" || fail "$_read_step: failed (exit $?): ${1##*/} ${2##*/} ${3##*/}"
+  printf -v "$_read_name" '%s' "$_read_output"
+}
+read_lines() {
+  local _read_name="$1" _read_text
+  read_text _read_text "${@:2}"
+  if [ -z "$_read_text" ]; then eval "$_read_name=()"; else mapfile -t "$_read_name" <<<"$_read_text"; fi
+}
+
 require_platform_pieces() {
   local needed
   for needed in "$@" "$sysroot/usr/lib/llvm-14/lib/libc++.so.1.0" "$glibc/stdlib.h" "$libcxx/list"; do
@@ -70,8 +86,8 @@ make_libc_view() {
     mkdir -p "$view/$(dirname "$name")"
     ln -s "$header" "$view/$name"
   done <"$api27/bionic-headers.txt"
-  "${ground[@]}" bionic-view "$api27" "$glibc" "$view"
-  "${ground[@]}" libcxx-view "$api27" "$libcxx" "$work/libcxx"
+  "${ground[@]}" bionic-view "$api27" "$glibc" "$view" || fail "views: bionic's declarations cannot be written"
+  "${ground[@]}" libcxx-view "$api27" "$libcxx" "$work/libcxx" || fail "views: the libc++ view cannot be written"
 }
 
 # libc++ (the libc++ view ahead of it), the compiler's own headers and the C
@@ -91,7 +107,7 @@ system_folders() {
 #   check_headers_come_from_the_platform ROW WHOSE [--next-to-source] FOLDER-FLAGS...
 check_headers_come_from_the_platform() {
   local row="$1" whose="$2"; shift 2
-  local allowed=() own="" folder header prefix ok
+  local allowed=() own="" folder header prefix ok resolved_headers
   if [ "${1:-}" = --next-to-source ]; then
     own="$(realpath -m -s "$(dirname "$source_file")")"
     shift
@@ -105,6 +121,10 @@ check_headers_come_from_the_platform() {
   }
   sed -e 's/^x://' -e 's/\\$//' "$work/$row.d" | tr ' ' '\n' | sed '/^$/d' >"$work/$row.headers"
   # Each header with its absolute path: one realpath for them all.
+  xargs -d '\n' realpath -m -s <"$work/$row.headers" >"$work/$row.resolved" ||
+    fail "$row: the paths of the headers $(basename "$source_file") reaches cannot be resolved"
+  read_text resolved_headers "$row: the headers $(basename "$source_file") reaches" \
+    paste "$work/$row.headers" "$work/$row.resolved"
   while IFS=$'\t' read -r header resolved; do
     [ "$header" = "$source_file" ] && continue
     [ -n "$own" ] && [ "${resolved%/*}" = "$own" ] && continue
@@ -117,16 +137,19 @@ check_headers_come_from_the_platform() {
     grep -qxF -- "$header" "$api27/bionic-headers.txt" &&
       fail "$row: $(basename "$source_file") includes $header, which API 27's bionic has (api27/bionic-headers.txt) and glibc lacks: the check has no declarations of it, so it cannot judge the code that uses it. To let it, write its declarations from API 27's bionic at $header under platform/bionic/libc/include, where the C library view takes a header glibc lacks"
     fail "$row: $(basename "$source_file") includes $header, which is not in $whose include folders"
-  done < <(paste "$work/$row.headers" <(xargs -d '\n' realpath -m -s <"$work/$row.headers"))
+  done <<<"$resolved_headers"
 }
 
 # --- Stubs: shared objects of empty functions (and sized objects) -----------
 
 assemble_stub() {
   local soname="$1" symbols="$2"
-  "${lists[@]}" stub-assembly <"$symbols" >"$work/stubs/$soname.s"
-  clang-14 --target=armv7a-linux-androideabi27 -c "$work/stubs/$soname.s" -o "$work/stubs/$soname.o"
-  "$lld" -shared -soname "$soname" "$work/stubs/$soname.o" -o "$work/stubs/$soname"
+  "${lists[@]}" stub-assembly <"$symbols" >"$work/stubs/$soname.s" ||
+    fail "stubs: $soname's assembly cannot be written from $(basename "$symbols")"
+  clang-14 --target=armv7a-linux-androideabi27 -c "$work/stubs/$soname.s" -o "$work/stubs/$soname.o" ||
+    fail "stubs: $soname's assembly does not assemble"
+  "$lld" -shared -soname "$soname" "$work/stubs/$soname.o" -o "$work/stubs/$soname" ||
+    fail "stubs: $soname does not link"
 }
 
 # A library as an API 27 device has it: the names of api27/LIST.txt. The one
@@ -134,7 +157,8 @@ assemble_stub() {
 #   list_stub SONAME LIST
 list_stub() {
   local soname="$1" list="$api27/$2.txt"
-  sed 's/^__stack_chk_guard$/__stack_chk_guard object 4/' "$list" >"$work/stubs/${soname%.so}.txt"
+  sed 's/^__stack_chk_guard$/__stack_chk_guard object 4/' "$list" >"$work/stubs/${soname%.so}.txt" ||
+    fail "stubs: $soname's list $list cannot be read"
   assemble_stub "$soname" "$work/stubs/${soname%.so}.txt"
 }
 
@@ -145,10 +169,12 @@ list_stub() {
 libcxx_stub() {
   local soname="$1" namespace="$2" library
   for library in libc++ libc++abi; do
-    "$readelf" -W --dyn-syms "$sysroot/usr/lib/llvm-14/lib/$library.so.1.0" >"$work/stubs/$library.dynsym"
+    "$readelf" -W --dyn-syms "$sysroot/usr/lib/llvm-14/lib/$library.so.1.0" >"$work/stubs/$library.dynsym" ||
+      fail "stubs: the dynamic symbols of Debian's $library cannot be read"
   done
   "${lists[@]}" dynamic-symbols "$work/stubs/libc++.dynsym" "$work/stubs/libc++abi.dynsym" |
-    "${lists[@]}" rename-namespace __1 "$namespace" >"$work/stubs/${soname%.so}.txt"
+    "${lists[@]}" rename-namespace __1 "$namespace" >"$work/stubs/${soname%.so}.txt" ||
+    fail "stubs: $soname's names cannot be read from Debian's libc++"
   assemble_stub "$soname" "$work/stubs/${soname%.so}.txt"
 }
 
@@ -165,8 +191,8 @@ libgcc="$(arm-linux-gnueabihf-gcc -print-libgcc-file-name)"
 make_emutls_runtime() {
   clang-14 "--target=$1" -march=armv7-a -mfloat-abi=softfp -mthumb -O2 -fPIC -nostdinc \
     -isystem "$(clang-14 -print-resource-dir)/include" -isystem "$work/libc" \
-    -Wall -Werror -c "$here/emutls.c" -o "$work/stubs/emutls.o"
-  llvm-ar-14 rcs "$work/stubs/libemutls.a" "$work/stubs/emutls.o"
+    -Wall -Werror -c "$here/emutls.c" -o "$work/stubs/emutls.o" || fail "stubs: emutls.c does not compile"
+  llvm-ar-14 rcs "$work/stubs/libemutls.a" "$work/stubs/emutls.o" || fail "stubs: libemutls.a cannot be archived"
   emutls="$work/stubs/libemutls.a"
 }
 
@@ -183,7 +209,8 @@ link_library() {
 
 check_exports() {
   local row="$1" exports expected
-  exports="$("$nm" -D --defined-only --format=just-symbols "$work/libLumivar.so" | sort | tr '\n' ' ')"
+  read_text exports "$row: what libLumivar.so exports" "$nm" -D --defined-only --format=just-symbols "$work/libLumivar.so"
+  exports="$(sort <<<"$exports" | tr '\n' ' ')"
   expected="$(printf '%s\n' "${four_functions[@]}" | tr '\n' ' ')"
   [ "$exports" = "$expected" ] || fail "$row: libLumivar.so exports [$exports], not exactly [$expected]"
   echo "$row: exports: $exports"
@@ -195,8 +222,10 @@ check_exports() {
 list_imports() {
   local row="$1" soname libraries=(); shift
   for soname in "$@"; do libraries+=("$soname=$work/stubs/${soname%.so}.txt"); done
-  "$nm" -D --undefined-only --format=just-symbols "$work/libLumivar.so" >"$work/undefined.txt"
-  "${lists[@]}" imports-by-library "$work/undefined.txt" "${libraries[@]}" >"$work/imports.txt"
+  "$nm" -D --undefined-only --format=just-symbols "$work/libLumivar.so" >"$work/undefined.txt" ||
+    fail "$row: what libLumivar.so imports cannot be read"
+  "${lists[@]}" imports-by-library "$work/undefined.txt" "${libraries[@]}" >"$work/imports.txt" ||
+    fail "$row: libLumivar.so's imports cannot be matched with the libraries"
   for soname in "$@"; do
     grep -q "^$soname " "$work/imports.txt" &&
       echo "$row: imports from $soname: $(sed -n "s/^$soname //p" "$work/imports.txt" | tr '\n' ' ')"
@@ -213,12 +242,18 @@ needed_libraries() {
 # tell; each function is its own section, so the object can.
 #   check_own_code_does_not_throw ROW OBJECT NAMESPACE
 check_own_code_does_not_throw() {
-  local row="$1" object="$2" namespace="$3" section
-  while read -r section; do
+  local row="$1" object="$2" namespace="$3" section sections
+  read_lines sections "$row: the relocations of $(basename "$object")" throwing_sections "$object"
+  for section in "${sections[@]}"; do
     case "$section" in
       .rel.text._ZNSt${#namespace}$namespace* | .rel.text._ZNKSt${#namespace}$namespace*) ;;  # libc++'s, inline
       *) fail "$row: $(basename "$source_file") throws, in $(echo "${section#.rel.text.}" | c++filt): the library's own code must not throw" ;;
     esac
-  done < <("$readelf" -r "$object" |
-    awk '/^Relocation section/ {gsub("\047", "", $3); section = $3} / __cxa_throw/ {print section}' | sort -u)
+  done
+}
+
+# Each section of OBJECT whose relocations call __cxa_throw.
+throwing_sections() {
+  "$readelf" -r "$1" | awk '/^Relocation section/ {gsub("\047", "", $3); section = $3} / __cxa_throw/ {print section}' |
+    sort -u
 }

@@ -18,11 +18,11 @@ check_device_bench() {
   local folders=("${library_include[@]}" -I "$frameworks/opengl/include" "${system_folders[@]}")
   compile_device_module "$row" "the benchmark module's" "a benchmark module" "$out/bench.o" "${folders[@]}"
   local benchmark_imports
-  benchmark_imports="$("$nm" --undefined-only --format=just-symbols "$out/bench.o" | grep -E '^_Z(TV|TI|TS)?NK?9benchmark' || true)"
+  read_text benchmark_imports "$row: what $module imports" "$nm" --undefined-only --format=just-symbols "$out/bench.o"
+  benchmark_imports="$(grep -E '^_Z(TV|TI|TS)?NK?9benchmark' <<<"$benchmark_imports" || true)"
   [ -z "$benchmark_imports" ] ||
     fail "$row: $module uses Google Benchmark ($(echo "$benchmark_imports" | head -n 3 | c++filt | tr '\n' ' ')): the source is the public header, EGL, GL ES and the C and C++ libraries only"
 
-  list_stub libGLESv3.so libGLESv3.platform
   link_device_executable "$row" "$module" "$out" "$out/bench.o" "${module_libs[@]}"
   echo "$row: $(basename "$source_file") compiles as the API 27 platform compiles a benchmark module and $module links against what an API 27 device exports"
 }

@@ -23,7 +23,7 @@ device_test_stub() {
 # GoogleTest's symbols among the object's imports: anything of namespace
 # testing (functions, vtables, thunks), and main, which libgtest_main holds.
 gtest_imports() {
-  "$nm" --undefined-only --format=just-symbols "$1" | grep -E '^_Z(TV|TI|TS|Th[0-9n]+_)?NK?7testing' || true
+  "$nm" --undefined-only --format=just-symbols "$1" | { grep -E '^_Z(TV|TI|TS|Th[0-9n]+_)?NK?7testing' || true; }
   echo main
 }
 
@@ -72,28 +72,31 @@ link_device_executable() {
 # library_include, the folders the library exports (when the module links it).
 #   read_device_module ROW WHAT TYPE
 read_device_module() {
-  local row="$1" what="$2" type="$3" bp_dir srcs folder
+  local row="$1" what="$2" type="$3" bp_dir srcs folder names exported
   bp_dir="$(dirname "$android_bp")"
-  module_value() { "${soong[@]}" value "$android_bp" "$api27" "$type" "$1"; }
-  module="$(module_value name)"
+  module_value() { read_lines "$1" "$row: $type's $2" "${soong[@]}" value "$android_bp" "$api27" "$type" "$2"; }
+  module_value names name
+  module="${names[0]:-}"
   [ -n "$module" ] || fail "$what: Android.bp has no $type with a name"
-  mapfile -t srcs < <(module_value srcs)
+  module_value srcs srcs
   [ ${#srcs[@]} -eq 1 ] || fail "$what: $module has ${#srcs[@]} sources, the check compiles one"
   source_file="$bp_dir/${srcs[0]}"
   [ -f "$source_file" ] || fail "$row: $module's source ${srcs[0]} is missing"
-  mapfile -t module_flags < <("${soong[@]}" flags "$android_bp" "$api27" "$type")
-  mapfile -t module_libs < <(module_value shared_libs)
-  mapfile -t module_runtime < <(echo libc++; module_value system_shared_libs)
-  mapfile -t module_link < <(module_value ld_options)
-  mapfile -t module_no_undefined < <(module_value no_undefined)
-  mapfile -t module_libgcc < <(module_value libgcc | sed "s|^libgcc\$|$libgcc|")
-  mapfile -t module_gtest < <(module_value gtest)
+  read_lines module_flags "$row: $module's flags" "${soong[@]}" flags "$android_bp" "$api27" "$type"
+  module_value module_libs shared_libs
+  module_value module_runtime system_shared_libs
+  module_runtime=(libc++ "${module_runtime[@]}")
+  module_value module_link ld_options
+  module_value module_no_undefined no_undefined
+  module_value module_libgcc libgcc
+  module_libgcc=("${module_libgcc[@]/#libgcc/$libgcc}")
+  module_value module_gtest gtest
   # The library's export_include_dirs reach a module that links it.
   library_include=()
-  if printf '%s\n' "${module_libs[@]}" | grep -qxF "$(library_value name)"; then
-    while read -r folder; do
-      [ -z "$folder" ] || library_include+=(-I "$bp_dir/$folder")
-    done < <(library_value export_include_dirs)
+  library_value names name
+  if printf '%s\n' "${module_libs[@]}" | grep -qxF "${names[0]}"; then
+    library_value exported export_include_dirs
+    for folder in "${exported[@]}"; do library_include+=(-I "$bp_dir/$folder"); done
   fi
 }
 
@@ -129,7 +132,8 @@ check_device_test() {
   # gtest: false links no GoogleTest.
   local gtest=()
   if [ ${#module_gtest[@]} -ne 0 ]; then
-    gtest_imports "$work/device-test/test.o" >"$work/device-test/gtest.txt"
+    gtest_imports "$work/device-test/test.o" >"$work/device-test/gtest.txt" ||
+      fail "$row: the GoogleTest symbols $module imports cannot be read"
     device_test_stub libgtest.so "$work/device-test/gtest.txt"
     gtest=("$work/device-test/stubs/libgtest.so")
     echo "$row: $module imports $(($(wc -l <"$work/device-test/gtest.txt") - 1)) GoogleTest symbols (stubbed)"

@@ -564,6 +564,9 @@ def unknown_driver_arguments(options, arguments):
         matches += [(len(s), "take", s == argument) for s in options["joined-or-separate"] if argument.startswith(s)]
         matches += [(len(s), "take", True) for s in options["separate"] if s == argument]
         matches += [(len(s), "rejected", False) for s in options["rejected"] if argument.startswith(s) and s != "--"]
+        if not matches and argument.startswith("--"):
+            found.append((argument, "unsupported option '%s'" % argument))  # the catch-all '--<value>'
+            continue
         if not matches:
             found.append((argument, "unknown argument: '%s'" % argument))
             continue
@@ -606,4 +609,5 @@ COMMANDS = {
 if __name__ == "__main__":
     if len(sys.argv) < 2 or sys.argv[1] not in COMMANDS:
         fail(__doc__)
+    platform_lists.broken_on_purpose("ground.py " + sys.argv[1])
     platform_lists.print_lines(COMMANDS[sys.argv[1]](sys.argv[2:]))

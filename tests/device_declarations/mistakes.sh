@@ -6,7 +6,10 @@
 # begins "passes: ", must pass with output matching the rest.
 # Rows, tab-separated: what the mistake (or the edit that works) is; the file
 # it edits, relative to the tree; the sed script (- for none); an extended
-# regex the check's output must match.
+# regex the check's output must match. Two scripts are not sed's: "rm"
+# removes the file from the copy, and "break:READER" leaves it and runs the
+# check with DEVICE_CHECK_BREAK=READER, which makes that reader of the check
+# raise ("soong.py value": platform_lists.broken_on_purpose); each must fail.
 
 # One row in its own tree copy: src/, the build files and the top folder of
 # the row's file copied, the rest linked. The copy sits where the source
@@ -14,7 +17,7 @@
 # Prints one verdict.
 run_row() {
   local mistake="$1" file="$2" script="$3" expected="$4" dir="$5"
-  local entry name output status should_pass=yes
+  local entry name output status should_pass=yes broken=""
   mkdir -p "$dir"
   for entry in "$root"/*; do
     name="$(basename "$entry")"
@@ -32,6 +35,10 @@ run_row() {
     "passes: "*) expected="${expected#passes: }" ;;
     *) [ "$script" = - ] || should_pass=no ;;
   esac
+  case "$script" in
+    break:*) broken="${script#break:}"; script=- ;;
+    rm) rm "$dir/$file"; script=- ;;
+  esac
   if [ "$script" != - ]; then
     sed -E -i "$script" "$dir/$file"
     if cmp -s "$dir/$file" "$root/$file"; then
@@ -40,7 +47,7 @@ run_row() {
     fi
   fi
   set +e
-  output="$(run_check "$dir" 2>&1)"
+  output="$(DEVICE_CHECK_BREAK="$broken" run_check "$dir" 2>&1)"
   status=$?
   set -e
   if { [ "$should_pass" = yes ] && [ $status -eq 0 ]; } || { [ "$should_pass" = no ] && [ $status -ne 0 ]; }; then

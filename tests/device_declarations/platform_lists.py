@@ -1,8 +1,6 @@
 #!/usr/bin/python3
 """What the device check reads from platform files, and the stubs it makes.
 
-  bp-module ANDROID_BP TYPE PROPERTY   the strings of a property (a list or one string)
-                                       of the file's first module of that type
   header-symbols AST_JSON FOLDER...    mangled names of the out-of-line functions
                                        declared in headers under the folders
   dynamic-symbols READELF_OUTPUT...    a shared library's defined dynamic symbols
@@ -16,6 +14,7 @@
                                        each import with the library that has it
 """
 import json
+import os
 import re
 import shlex
 import sys
@@ -26,28 +25,11 @@ def fail(message):
     sys.exit(1)
 
 
-def bp_text(path):
-    return re.sub(r"//[^\n]*", "", open(path).read())
-
-
-def bp_strings(text):
-    return re.findall(r'"((?:[^"\\]|\\.)*)"', text)
-
-
-def bp_module(path, module_type, prop):
-    """Only the module's own properties: a nested block's (arch: {...}) are not."""
-    text = bp_text(path)
-    start = re.search(r"^" + re.escape(module_type) + r"\s*\{", text, re.M)
-    if start is None:
-        fail("%s: no %s module" % (path, module_type))
-    depth, body, at = 1, [], start.end()
-    while depth > 0 and at < len(text):
-        depth += {"{": 1, "}": -1}.get(text[at], 0)
-        body.append(text[at] if depth == 1 else " ")
-        at += 1
-    match = re.search(r"^\s*" + re.escape(prop) + r'\s*:\s*("(?:[^"\\]|\\.)*"|\[.*?\])',
-                      "".join(body), re.S | re.M)
-    return [] if match is None else bp_strings(match.group(1))
+def broken_on_purpose(reader):
+    """The tables prove that a reader's failure fails the check: DEVICE_CHECK_BREAK naming the reader
+    ("soong.py value") makes it raise, as a reader with a bug would."""
+    if os.environ.get("DEVICE_CHECK_BREAK") == reader:
+        raise RuntimeError("%s broken on purpose (DEVICE_CHECK_BREAK)" % reader)
 
 
 def rename_namespace(lines, old, new):
@@ -295,9 +277,8 @@ def main(argv):
     if len(argv) < 2:
         fail(__doc__)
     command, args = argv[1], argv[2:]
-    if command == "bp-module":
-        print_lines(bp_module(*args))
-    elif command == "header-symbols":
+    broken_on_purpose("platform_lists.py " + command)
+    if command == "header-symbols":
         print_lines(header_symbols(args[0], args[1:]))
     elif command == "dynamic-symbols":
         print_lines(dynamic_symbols(args))

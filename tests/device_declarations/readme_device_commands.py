@@ -22,7 +22,8 @@ import re
 import shlex
 import sys
 
-import bp_modules
+import platform_lists
+import soong
 
 ROW = "readme"
 SECTIONS = ("## Testing on a device", "## Benchmarking on a device")
@@ -151,7 +152,7 @@ def code_text(lines):
 class Reader:
     def __init__(self, readme, android_bp, install_paths):
         self.readme = os.path.basename(readme)
-        self.modules = bp_modules.modules(android_bp, MODULE_TYPES)
+        self.modules = soong.first_modules(android_bp, MODULE_TYPES)
         self.paths = read_install_paths(install_paths)
         self.counts = {"commands": 0, "paths": 0, "later": 0}
 
@@ -254,4 +255,5 @@ class Reader:
 if __name__ == "__main__":
     if len(sys.argv) != 4:
         fail(__doc__)
+    platform_lists.broken_on_purpose("readme_device_commands.py")
     Reader(*sys.argv[1:]).check(sys.argv[1])

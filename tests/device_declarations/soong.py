@@ -15,6 +15,11 @@ api27/soong-8.1-flag-properties.txt, api27/soong-8.1-cflags.txt and api27/clang5
                                          line (folders not among them); STD in place of soong's
                                          default standard
   default-std API27                      soong's C++ standard for a module that sets none
+  warning-options ANDROID_BP API27       every -W option of every module, in any block
+  sources ANDROID_BP API27               "GTEST MODULE PATH" for each source of each built module
+                                         (its srcs globs expanded), GTEST "gtest" where soong
+                                         links GoogleTest into it (else "-")
+  include-dirs ANDROID_BP API27          each built module's local and export include folders
 """
 import os
 import re
@@ -42,117 +47,213 @@ class BpError(Exception):
 
 # --- Blueprint's syntax -------------------------------------------------------------------------
 
-TOKEN = re.compile(r'(?P<space>\s+|//[^\n]*|/\*.*?\*/)|(?P<string>"(?:[^"\\\n]|\\.)*"|`[^`]*`)|'
-                   r'(?P<int>-?\d+)|(?P<ident>[A-Za-z_]\w*)|(?P<op>\+=|[{}\[\]:,=+])', re.S)
+TOKEN = re.compile(r'(?P<space>\s+|//[^\n]*|/\*.*?\*/)|(?P<string>"(?:[^"\\\n]|\\.)*")|(?P<raw>`[^`]*`)|'
+                   r'(?P<ident>[A-Za-z_]\w*)|(?P<op>\+=|.)', re.S)
 
 
 def tokens(text, path):
+    """(kind, text, line, column) of each token, columns from 1, and the end's."""
     at, found = 0, []
     while at < len(text):
         match = TOKEN.match(text, at)
         if match is None:
             raise BpError("%s:%d: blueprint cannot read %r" % (path, text.count("\n", 0, at) + 1, text[at:at + 20]))
         if match.lastgroup != "space":
-            found.append((match.lastgroup, match.group(0), text.count("\n", 0, at) + 1))
+            found.append((match.lastgroup, match.group(0), text.count("\n", 0, at) + 1, at - text.rfind("\n", 0, at)))
         at = match.end()
-    return found + [("end", "", text.count("\n") + 1)]
+    return found + [("end", "", text.count("\n") + 1, len(text) - text.rfind("\n") )]
 
 
 def unquote(token):
-    if token.startswith("`"):
-        return token[1:-1]
     return re.sub(r'\\(.)', lambda m: {"n": "\n", "t": "\t"}.get(m.group(1), m.group(1)), token[1:-1])
+
+
+def token_name(token):
+    """text/scanner's TokenString, as blueprint's messages name a token (it scans no numbers)."""
+    kind, text = token[0], token[1]
+    return {"string": "String", "raw": "RawString", "ident": "Ident", "end": "EOF"}.get(kind, '"%s"' % text[:1])
+
+
+def kind_name(value):
+    return {bool: "bool", str: "string", list: "list", dict: "map"}[type(value)]
+
+
+class Assignment:
+    """A top-level variable as blueprint's parser keeps it: its value, the value first assigned, both
+    as blueprint prints them, and whether the file has used it since."""
+
+    def __init__(self, name, where, assigner, value, shown):
+        self.name, self.where, self.assigner = name, where, assigner
+        self.value, self.shown, self.original = value, shown, shown
+        self.referenced = False
+
+    def __str__(self):
+        return "%s@%s %s %s (%s) %s" % (self.name, self.where, self.assigner, self.shown, self.original,
+                                        "true" if self.referenced else "false")
+
+
+# What a top-level folder's Android.bp inherits from build/soong's root.bp (subdirs, optional_subdirs
+# and build are taken out of a file's inherited scope before it is parsed).
+INHERITED = {"subname": "Android.bp"}
+READS_OTHER_FILES = ("subdirs", "optional_subdirs", "build")
 
 
 class Parser:
     """Modules as (type, properties, line); a property map is {name: (value, line)}; a value is a str,
-    bool, int, list or map. Variables (name = value, name += value) and + are resolved."""
+    bool, list or map. Variables (name = value, name += value) and + are resolved as 8.1's blueprint
+    parser resolves them (api27/blueprint-8.1-variables.md), its first error raised as BpError with its
+    text and position."""
 
     def __init__(self, path):
-        self.path, self.tokens, self.at, self.variables = path, tokens(open(path).read(), path), 0, {}
+        self.path, self.name = path, os.path.basename(path)
+        self.tokens, self.at, self.variables = tokens(open(path).read(), path), 0, {}
 
     def peek(self):
         return self.tokens[self.at]
 
+    def position(self, token=None):
+        token = token or self.peek()
+        return "%s:%d:%d" % (self.name, token[2], token[3])
+
+    def error(self, message, token=None):
+        """At the scanner's position (the token not yet taken) unless a token is given."""
+        raise BpError("%s: %s" % (self.position(token), message))
+
     def take(self, expected=None):
         token = self.tokens[self.at]
         if expected is not None and token[1] != expected:
-            raise BpError("%s:%d: expected %s, found %r" % (self.path, token[2], expected, token[1]))
+            self.error('expected "%s", found %s' % (expected, token_name(token)))
         self.at += 1
         return token
 
     def modules(self):
         found = []
         while self.peek()[0] != "end":
-            kind, name, line = self.take()
-            if kind != "ident":
-                raise BpError("%s:%d: expected a module or an assignment, found %r" % (self.path, line, name))
-            if self.peek()[1] in ("=", "+="):
-                op = self.take()[1]
-                value = self.value()
-                if op == "+=":
-                    value = self.plus(self.variables[name], value, line) if name in self.variables else value
-                self.variables[name] = value
+            token = self.take()
+            if token[0] != "ident":
+                self.error("expected assignment or module definition, found %s" % token_name(token), token)
+            following = self.peek()[1]
+            if following in ("=", "+="):
+                self.assignment(token[1], self.take())
+            elif following == "{":
+                found.append((token[1], self.map("{", "}", module=True), token[2]))
             else:
-                found.append((name, self.map("{", "}"), line))
+                self.error('expected "=" or "+=" or "{" or "(", found %s' % token_name(self.peek()))
         return found
 
-    def map(self, opening, closing):
+    def assignment(self, name, equals):
+        where, assigner = self.position(equals), equals[1]
+        value, shown = self.expression()
+        local = self.variables.get(name)
+        if assigner == "=":
+            if local is not None:
+                self.error("variable already set, previous assignment: %s" % local)
+            if name in INHERITED:
+                self.error('variable already set in inherited scope, previous assignment: %s@build/soong\'s root.bp '
+                           '= "%s"' % (name, INHERITED[name]))
+            if name in READS_OTHER_FILES:
+                if not (isinstance(value, list) and all(isinstance(v, str) for v in value)):
+                    self.error('"%s" must be a list of strings' % name, equals)
+                if value:
+                    self.error("the check cannot judge %s: it reads this Android.bp alone, not the files %s names"
+                               % (name, name), equals)
+            self.variables[name] = Assignment(name, where, assigner, value, shown)
+            return
+        if local is None:
+            self.error('modified %s variable "%s" with +=' % ("non-local" if name in INHERITED else "non-existent",
+                                                              name))
+        if local.referenced:
+            self.error('modified variable "%s" with += after referencing' % name)
+        local.value = self.plus(local.value, value)
+        local.shown = "(%s + %s = %s)@%s" % (local.shown, shown, shown_value(local.value), where)
+
+    def map(self, opening, closing, module=False):
         self.take(opening)
         found = {}
         while self.peek()[1] != closing:
-            kind, name, line = self.take()
-            if kind != "ident":
-                raise BpError("%s:%d: expected a property name, found %r" % (self.path, line, name))
-            self.take(":")
-            if name in found:
-                raise BpError('%s:%d: property "%s" already defined' % (self.path, line, name))
-            found[name] = (self.value(), line)
+            token = self.take()
+            if token[0] != "ident":
+                self.error("expected Ident, found %s" % token_name(token), token)
+            if not (self.peek()[1] == ":" or (module and self.peek()[1] == "=")):
+                self.error('expected ":", found %s' % token_name(self.peek()))
+            self.take()
+            if token[1] in found:
+                raise BpError('%s:%d: property "%s" already defined' % (self.path, token[2], token[1]))
+            found[token[1]] = (self.expression()[0], token[2])
             if self.peek()[1] != closing:
                 self.take(",")
         self.take(closing)
         return found
 
-    def value(self):
-        value = self.operand()
+    def expression(self):
+        """(value, blueprint's print of it) of an expression: operands joined by +."""
+        value, shown = self.operand()
         while self.peek()[1] == "+":
-            line = self.take()[2]
-            value = self.plus(value, self.operand(), line)
-        return value
+            plus = self.take()
+            right, right_shown = self.operand()
+            value = self.plus(value, right)
+            shown = "(%s + %s = %s)@%s" % (shown, right_shown, shown_value(value), self.position(plus))
+        return value, shown
 
-    def plus(self, left, right, line):
-        if type(left) is not type(right) or isinstance(left, (bool, dict)):
-            raise BpError("%s:%d: cannot add these values" % (self.path, line))
+    def plus(self, left, right):
+        """evaluateOperator's +: strings and lists concatenated, maps merged (a key in both added)."""
+        if type(left) is not type(right):
+            self.error("mismatched type in operator +: %s != %s" % (kind_name(left), kind_name(right)))
+        if isinstance(left, bool):
+            self.error("operator + not supported on type bool")
+        if isinstance(left, dict):
+            merged = dict(left)
+            for key, (item, line) in right.items():
+                merged[key] = (self.plus(merged[key][0], item), line) if key in merged else (item, line)
+            return merged
         return left + right
 
     def operand(self):
-        kind, text, line = self.peek()
+        token = self.peek()
+        kind, text = token[0], token[1]
+        at = self.position(token)
         if kind == "string":
             self.take()
-            return unquote(text)
-        if kind == "int":
-            self.take()
-            return int(text)
+            return unquote(text), '"%s"@%s' % (unquote(text), at)
         if text in ("true", "false"):
             self.take()
-            return text == "true"
+            return text == "true", "%s@%s" % (text, at)
         if kind == "ident":
             self.take()
             if text not in self.variables:
-                raise BpError('%s:%d: undefined variable %s' % (self.path, line, text))
-            return self.variables[text]
+                self.error('variable "%s" is not set' % text, token)
+            variable = self.variables[text]
+            variable.referenced = True
+            return variable.value, "%s = %s" % (text, variable.shown)
         if text == "[":
             self.take()
-            items = []
+            items, shown = [], []
             while self.peek()[1] != "]":
-                items.append(self.value())
+                item, item_shown = self.expression()
+                if not isinstance(item, str):
+                    self.error("Expected string in list, found %s" % kind_name(item))
+                items.append(item)
+                shown.append(item_shown)
                 if self.peek()[1] != "]":
                     self.take(",")
-            self.take("]")
-            return items
+            close = self.position(self.take("]"))
+            return items, "@%s-%s[%s]" % (at, close, ", ".join(shown))
         if text == "{":
-            return self.map("{", "}")
-        raise BpError("%s:%d: expected a value, found %r" % (self.path, line, text))
+            value = self.map("{", "}")
+            return value, "@%s-%s{%s}" % (at, self.position(self.tokens[self.at - 1]),
+                                          ", ".join("%s: %s" % (k, shown_value(v)) for k, (v, _) in value.items()))
+        self.error("expected bool, list, or string value; found %s" % token_name(token))
+
+
+def shown_value(value):
+    """A value as blueprint prints one it computed (no positions of its own)."""
+    if isinstance(value, bool):
+        return "true" if value else "false"
+    if isinstance(value, str):
+        return '"%s"' % value
+    if isinstance(value, list):
+        return "[%s]" % ", ".join(shown_value(v) for v in value)
+    return "{%s}" % ", ".join("%s: %s" % (k, shown_value(v)) for k, (v, _) in value.items())
 
 
 # --- The facts ----------------------------------------------------------------------------------
@@ -319,7 +420,7 @@ def leaves(props, prefix=""):
 
 
 def value_kind(value):
-    return {bool: "bool", int: "int", str: "string", list: "list", dict: "map"}[type(value)]
+    return kind_name(value)
 
 
 GO_KINDS = {"[]string": "list", "string": "string", "*string": "string", "bool": "bool", "*bool": "bool"}
@@ -513,6 +614,7 @@ UNJUDGEABLE = {
     "compile_multilib": "\"64\" builds nothing for a 32-bit arm device",
     "target.android.compile_multilib": "\"64\" builds nothing for a 32-bit arm device",
 }
+FLAG_PROPERTIES = ("cflags", "cppflags", "conlyflags", "asflags", "clang_cflags", "clang_asflags", "ldflags")
 CHECKED_FLAG_LISTS = ("cflags", "cppflags", "conlyflags", "asflags", "release.cflags", "clang_cflags", "clang_asflags")
 COMPILED = (".cpp", ".cc")
 SOURCE_EXTENSIONS = (".c", ".cpp", ".cc", ".mm", ".S", ".s", ".asm", ".y", ".yy", ".l", ".ll", ".proto", ".aidl",
@@ -568,18 +670,131 @@ def flag_errors(path, entries):
     return found
 
 
-def folder_errors(module, path, entries):
-    """android/paths.go: a module's paths stay in its folder and exist."""
+# --- srcs globs, as 8.1's soong expands them -------------------------------------------------------
+# ExpandSources (android/module.go): an exclude_srcs entry equal to a srcs entry drops it; a srcs entry
+# with * ? or [ is a glob of blueprint's pathtools (Glob, filepath.Match for each path element)
+# relative to the module's folder, its matches less those an exclude_srcs pattern matches; any
+# other entry is the path itself.
+
+
+def is_glob(entry):
+    return any(c in entry for c in "*?[")
+
+
+def element_pattern(element):
+    """filepath.Match's pattern of one path element as a regex: * and ? within the element, [...]
+    with ^ for negation, \\ escaping the next character."""
+    out, at = [], 0
+    while at < len(element):
+        char = element[at]
+        if char == "*":
+            out.append("[^/]*")
+        elif char == "?":
+            out.append("[^/]")
+        elif char == "\\" and at + 1 < len(element):
+            at += 1
+            out.append(re.escape(element[at]))
+        elif char == "[":
+            end = element.find("]", at + 2)
+            if end < 0:
+                raise BpError("syntax error in pattern")
+            inside = element[at + 1:end]
+            out.append("[^" + inside[1:] + "]" if inside.startswith("^") else "[" + inside + "]")
+            at = end
+        else:
+            out.append(re.escape(char))
+        at += 1
+    return re.compile("".join(out) + r"\Z")
+
+
+def walk_all_dirs(folder):
+    """pathtools' walkAllDirs: the folder and every folder below it, by filepath.Walk, which follows no
+    link (a linked folder is not walked, nor counted) and skips no name."""
+    if os.path.islink(folder) or not os.path.isdir(folder):
+        return []
+    found = [folder]
+    for name in sorted(os.listdir(folder)):
+        found += walk_all_dirs(os.path.join(folder, name))
+    return found
+
+
+def glob_paths(pattern):
+    """pathtools.Glob: matches of PATTERN (an absolute path), ** standing for any folders."""
+    if not is_glob(pattern):
+        return [pattern] if os.path.lexists(pattern) else []
+    folder, element = os.path.split(pattern)
+    if element == "**":
+        return walk_all_dirs(folder) if not is_glob(folder) else \
+            [d for m in glob_paths(folder) for d in walk_all_dirs(m)]
+    matcher = element_pattern(element)
+    found = []
+    for match in glob_paths(folder):
+        if not os.path.isdir(match):
+            continue
+        names = sorted(n for n in os.listdir(match) if matcher.match(n))
+        # pathtools leaves out a dot file unless the pattern's element begins with a dot.
+        found += [os.path.join(match, n) for n in names if element.startswith(".") or not n.startswith(".")]
+    return found
+
+
+def path_matches(pattern, path):
+    """pathtools.Match: PATTERN against PATH element by element, ** any number of them."""
+    def match(parts, names):
+        if not parts:
+            return not names
+        if parts[0] == "**":
+            return any(match(parts[1:], names[at:]) for at in range(len(names) + 1))
+        return bool(names) and element_pattern(parts[0]).match(names[0]) is not None and match(parts[1:], names[1:])
+    return match(pattern.split("/"), path.split("/"))
+
+
+def glob(module, entry, excludes):
+    """An entry's matches, relative to the module's folder; a pattern pathtools refuses raises BpError
+    with its message."""
+    if entry.split("/").count("**") > 1:
+        raise BpError("pattern contains multiple **")
+    if entry.split("/")[-1] == "**":
+        raise BpError("pattern ** as last path element")
+    folder = os.path.dirname(os.path.abspath(module.bp_path))
+    found = [os.path.relpath(path, folder) for path in glob_paths(os.path.join(folder, entry))]
+    return [path for path in found if not any(path_matches(os.path.normpath(e), path) for e in excludes)]
+
+
+def expanded_srcs(module, srcs, excludes):
+    """(files, errors) of a srcs list as ExpandSources expands it."""
+    files, errors = [], []
+    for entry in srcs:
+        if entry in excludes:
+            continue
+        if not is_glob(entry):
+            files.append(entry)
+            continue
+        try:
+            files += glob(module, entry, excludes)
+        except BpError as error:
+            errors.append("glob: %s: %s" % (entry, error))
+    return files, errors
+
+
+def folder_errors(module, path, entries, props):
+    """android/paths.go: a module's paths stay in its folder and exist; srcs globs expanded first, and
+    each file they give held to the same."""
     found, folder = [], os.path.dirname(os.path.abspath(module.bp_path))
+    if path.endswith("srcs") and not path.endswith("exclude_srcs"):
+        excludes = props.get(path[:-len("srcs")] + "exclude_srcs", ([], 0))[0]
+        entries, found = expanded_srcs(module, entries, excludes if isinstance(excludes, list) else [])
+        found = ["%s: %s" % (path, e) for e in found]
     for entry in entries:
         full = os.path.normpath(os.path.join(folder, entry))
         if not (full + os.sep).startswith(folder + os.sep) or "$" in entry:
             found.append('%s: Path is outside directory: %s' % (path, entry))
+        elif path.endswith("exclude_srcs"):
+            continue
         elif path.endswith("srcs"):
             extension = os.path.splitext(entry)[1]
             if extension not in SOURCE_EXTENSIONS:
                 found.append("%s: File %s has unknown extension" % (path, entry))
-            elif not os.path.exists(full) and "*" not in entry:
+            elif not os.path.exists(full):
                 found.append("%s: source path %s does not exist" % (path, entry))
         elif not os.path.isdir(full):
             found.append("%s: source path %s does not exist" % (path, entry))
@@ -593,7 +808,7 @@ def value_errors(facts, module, path, value, props):
     if path in CHECKED_FLAG_LISTS or path == "ldflags":
         found += ["%s: %s" % (path, e) for e in flag_errors(path, value)]
     if path in ("srcs", "exclude_srcs", "local_include_dirs", "export_include_dirs") and device:
-        found += folder_errors(module, path, value)
+        found += folder_errors(module, path, value, props)
     if path == "instruction_set" and value not in facts.instruction_sets:
         found.append('instruction_set: %s is not a supported instruction set' % value)
     if path == "stl" and "sdk_version" in props:
@@ -656,7 +871,7 @@ def judge(facts, module, props, built):
             errors.append("%s: the check cannot judge %s: %s, %s" % (where, path, shown(value), UNJUDGEABLE[path]))
         elif path in APPLIED:
             if path == "srcs":
-                for source in value:
+                for source in expanded_srcs(module, value, get(props, "exclude_srcs", []))[0]:
                     if os.path.splitext(source)[1] not in COMPILED:
                         errors.append("%s: the check cannot judge srcs: %s: it compiles C++ sources (%s) only" %
                                       (where, source, ", ".join(COMPILED)))
@@ -726,6 +941,70 @@ def shown(value):
         .replace("False", "false")
 
 
+# --- Libraries ------------------------------------------------------------------------------------
+
+
+class Libraries:
+    """What api27/libraries-8.1.md says of the libraries an 8.1 module may name in shared_libs: the
+    shared libraries of its table with whether every image ships them, the other shared libraries it
+    names, and its header-only and static modules."""
+
+    def __init__(self, api27):
+        self.api27, self.path = api27, os.path.join(api27, "libraries-8.1.md")
+        text = open(self.path).read()
+        self.image = {}
+        for names, image in re.findall(r"^\| (lib[^|]*?) \| [^|]* \| [^|]* \| ([^|]*?) \|", text, re.M):
+            for name in re.sub(r"\s*\([^)]*\)", "", names).split(","):
+                self.image[name.strip()] = image
+        self.others = set(re.findall(r"\b(lib[A-Za-z0-9_+]+|android\.h[a-z]+\.[\w.]+@\d+\.\d+)", text)) - set(self.image)
+        header_only = re.search(r"Header-only modules[^\n]*\n((?:- [^\n]*\n)+)", text)
+        static = re.search(r"Static libraries users commonly meet: ([^\n]*)", text)
+        if not self.image or header_only is None or static is None:
+            fail("%s: not read as the check expects it" % self.path)
+        self.not_shared = {name: "a header-only module" for name in re.findall(r"\b[\w+]+_headers\b|\bgl_headers\b",
+                                                                               header_only.group(1))}
+        self.not_shared.update({name: "a static library" for name in re.findall(r"\b(lib[\w+]+)", static.group(1))})
+
+    def list_of(self, name):
+        """The list of names the check makes a stub of the library from, or None."""
+        for list_name in ("%s.platform.txt" % name, "%s.txt" % name):
+            if os.path.exists(os.path.join(self.api27, list_name)):
+                return list_name
+        return None
+
+    def error(self, module, name, own):
+        """What 8.1's soong, or the check, says of NAME in MODULE's shared_libs (None: it links its stub)."""
+        if name in own:
+            return None
+        where = 'in shared_libs: %s' % name
+        if name in self.not_shared:
+            return ('%s: dependency "%s" of "%s" missing variant: link:shared, as 8.1\'s blueprint stops: it is %s '
+                    '(api27/libraries-8.1.md)' % (where, name, module.name, self.not_shared[name]))
+        image = self.image.get(name)
+        if image is not None and image != "not established" and self.list_of(name):
+            return None
+        if image is not None or name in self.others:
+            shipped = ("whether every 8.1 image ships it is not established" if image in (None, "not established")
+                       else "every 8.1 image ships it (%s)" % image)
+            return ("%s: the check cannot judge it: 8.1 has %s (%s; api27/libraries-8.1.md), and the check has no "
+                    "list of what it exports to make its stub of" % (where, name, shipped))
+        return ('%s: "%s" depends on undefined module "%s", as 8.1\'s soong stops: api27/libraries-8.1.md names no '
+                'such library of 8.1' % (where, module.name, name))
+
+
+def library_errors(api27, effective):
+    """Each built module's shared_libs, as 8.1's soong resolves them and the check can link them."""
+    libraries, found = Libraries(api27), []
+    own = {module.name for module, _ in effective.values()}
+    for module, props in effective.values():
+        for name in value(module, props, "shared_libs"):
+            error = libraries.error(module, name, own)
+            if error:
+                line = props.get("shared_libs", props.get("shared.shared_libs", (None, module.line)))[1]
+                found.append("%s: %s" % (module.where(line), error))
+    return found
+
+
 # --- The file ---------------------------------------------------------------------------------------
 
 
@@ -789,6 +1068,7 @@ def check(bp_path, api27):
     facts, errors, report, effective = judged(bp_path, api27)
     for module, props in effective.values():
         errors += std_errors(facts, module, props)
+    errors += library_errors(api27, effective)
     if errors:
         for error in dict.fromkeys(errors):
             sys.stderr.write("error: soong: %s\n" % error)
@@ -813,8 +1093,7 @@ def value(module, props, key):
     if key == "name":
         return [module.name]
     if key == "srcs":
-        excluded = get(props, "exclude_srcs", [])
-        return [s for s in get(props, "srcs", []) if s not in excluded]
+        return expanded_srcs(module, get(props, "srcs", []), get(props, "exclude_srcs", []))[0]
     if key in ("local_include_dirs", "export_include_dirs", "version_script"):
         found = get(props, key, [])
         return found if isinstance(found, list) else [found]
@@ -906,8 +1185,59 @@ def module_flags(bp_path, api27, module_type, std=None):
     return [flag for flag, _ in compile_flags(facts, module, props, std)]
 
 
+def warning_options(bp_path, api27):
+    """Every -W option of every module, in any block and any flag property (not -Wa, -Wl, -Wp, the
+    assembler's, linker's and preprocessor's): an x86 block's too, as 8.1's clang sees it there."""
+    _, modules = read(bp_path, api27)
+    found = []
+    for module in modules:
+        for path, value, _, is_map in leaves(module.props):
+            if not is_map and path.split(".")[-1] in FLAG_PROPERTIES and isinstance(value, list):
+                found += [f for f in value if isinstance(f, str) and f.startswith("-W") and not re.match(r"-W[alp],", f)]
+    return found
+
+
+def sources(bp_path, api27):
+    """"GTEST MODULE PATH" for each source of each built module as an arm device build expands its srcs,
+    GTEST "gtest" where soong links GoogleTest into it (else "-"), PATH relative to the file's folder."""
+    _, errors, _, effective = judged(bp_path, api27)
+    if errors:
+        fail("soong: %s has errors: the check names them" % bp_path)
+    return ["%s %s %s" % ("gtest" if value(module, props, "gtest") else "-", module.name, source)
+            for module, props in effective.values() for source in value(module, props, "srcs")]
+
+
+def include_dirs(bp_path, api27):
+    """The local_include_dirs and export_include_dirs of each built module."""
+    _, errors, _, effective = judged(bp_path, api27)
+    if errors:
+        fail("soong: %s has errors: the check names them" % bp_path)
+    return [folder for module, props in effective.values()
+            for key in ("local_include_dirs", "export_include_dirs") for folder in value(module, props, key)]
+
+
+def first_modules(bp_path, module_types):
+    """{name: (type, test_suites)} of the first module of each of MODULE_TYPES, its defaults applied; the
+    facts are the api27 folder beside this file."""
+    api27 = os.path.join(os.path.dirname(os.path.abspath(__file__)), "api27")
+    facts, modules = read(bp_path, api27)
+    defaults = {m.name: m for m in modules if m.type == "cc_defaults"}
+    found, seen = {}, set()
+    for module in modules:
+        if module.type not in module_types or module.type in seen:
+            continue
+        seen.add(module.type)
+        suites = get(with_defaults(facts, module, defaults, []), "test_suites", [])
+        if module.name:
+            found[module.name] = (module.type, [s for s in suites if isinstance(s, str)] if isinstance(suites, list) else [])
+    return found
+
+
 COMMANDS = {
     "check": lambda args: check(*args),
+    "warning-options": lambda args: warning_options(*args),
+    "sources": lambda args: sources(*args),
+    "include-dirs": lambda args: include_dirs(*args),
     "value": lambda args: module_value(*args),
     "flags": lambda args: module_flags(*args),
     "default-std": lambda args: [Facts(args[0]).soong_std("CppFlags")],
@@ -917,4 +1247,5 @@ COMMANDS = {
 if __name__ == "__main__":
     if len(sys.argv) < 2 or sys.argv[1] not in COMMANDS:
         fail(__doc__)
+    platform_lists.broken_on_purpose("soong.py " + sys.argv[1])
     platform_lists.print_lines(COMMANDS[sys.argv[1]](sys.argv[2:]))

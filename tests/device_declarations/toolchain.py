@@ -2,11 +2,6 @@
 """What the device check reads of our sources against API 27's toolchain:
 Android 8.1's clang (clang-4053586) and its GoogleTest.
 
-  bp-warning-options ANDROID_BP          every -W option of every module
-  bp-sources ANDROID_BP                  "GTEST MODULE PATH" for each srcs entry of every module,
-                                         GTEST "gtest" where soong links GoogleTest into it (else
-                                         "-"), PATH relative to the file's folder
-  bp-include-dirs ANDROID_BP             every local_include_dirs and export_include_dirs entry
   unknown-warning-options LIST OPTION... each option that clang 5.0 does not know
   unknown-attributes LIST TREE FOLDERS -- SOURCE...
                                          each attribute our code uses (the sources and the
@@ -39,63 +34,6 @@ def data_lines(path):
         line = line.rstrip("\n")
         if line and line != "#" and not line.startswith("# "):
             yield line
-
-
-# --- Android.bp: every module -----------------------------------------------
-
-
-def bp_modules(path):
-    """(type, body) of each top-level module; the body keeps its nested blocks."""
-    text, modules = platform_lists.bp_text(path), []
-    for start in re.finditer(r"^(\w+)\s*\{", text, re.M):
-        depth, at = 1, start.end()
-        while depth > 0 and at < len(text):
-            depth += {"{": 1, "}": -1}.get(text[at], 0)
-            at += 1
-        modules.append((start.group(1), text[start.end():at - 1]))
-    return modules
-
-
-def bp_property_lists(body, prop):
-    """The strings of each PROP list in a module, its nested blocks' too (arch: {arm: {...}})."""
-    found = []
-    for match in re.finditer(r"\b" + re.escape(prop) + r"\s*:\s*\[(.*?)\]", body, re.S):
-        found += platform_lists.bp_strings(match.group(1))
-    return found
-
-
-def bp_module_name(body):
-    match = re.search(r'^\s*name\s*:\s*"([^"]*)"', body, re.M)
-    return match.group(1) if match else "?"
-
-
-def bp_warning_options(path):
-    """-W options wherever a module gives flags (cflags, cppflags, conlyflags, clang_cflags...),
-    not the assembler's, linker's or preprocessor's (-Wa, -Wl, -Wp)."""
-    return [s for s in platform_lists.bp_strings(platform_lists.bp_text(path))
-            if s.startswith("-W") and not re.match(r"-W[alp],", s)]
-
-
-def links_googletest(module_type, body):
-    """Soong links GoogleTest into every cc_test unless it says gtest: false."""
-    return module_type.startswith("cc_test") and not re.search(r"^\s*gtest\s*:\s*false", body, re.M)
-
-
-def bp_sources(path):
-    lines = []
-    for module_type, body in bp_modules(path):
-        gtest = "gtest" if links_googletest(module_type, body) else "-"
-        for source in bp_property_lists(body, "srcs"):
-            lines.append("%s %s %s" % (gtest, bp_module_name(body), source))
-    return lines
-
-
-def bp_include_dirs(path):
-    folders = []
-    for _, body in bp_modules(path):
-        for prop in ("local_include_dirs", "export_include_dirs"):
-            folders += bp_property_lists(body, prop)
-    return folders
 
 
 # --- Warning options ----------------------------------------------------------
@@ -547,9 +485,6 @@ def split_at_dashes(args):
 
 
 COMMANDS = {
-    "bp-warning-options": lambda args: bp_warning_options(*args),
-    "bp-sources": lambda args: bp_sources(*args),
-    "bp-include-dirs": lambda args: bp_include_dirs(*args),
     "unknown-warning-options": lambda args: unknown_warning_options(args[0], args[1:]),
     "unknown-attributes": lambda args: unknown_attributes(args[0], args[1], *split_at_dashes(args[2:])),
     "our-files": lambda args: our_files(args[0], *split_at_dashes(args[1:])),
@@ -562,4 +497,5 @@ COMMANDS = {
 if __name__ == "__main__":
     if len(sys.argv) < 2 or sys.argv[1] not in COMMANDS:
         fail(__doc__)
+    platform_lists.broken_on_purpose("toolchain.py " + sys.argv[1])
     platform_lists.print_lines(COMMANDS[sys.argv[1]](sys.argv[2:]))

@@ -14,7 +14,8 @@ clang5="API 27's clang 5.0 (clang-4053586)"
 #   check_warning_options ROW WHOSE OPTION...
 check_warning_options() {
   local row="$1" whose="$2" unknown; shift 2
-  mapfile -t unknown < <("${toolchain[@]}" unknown-warning-options "$api27/clang5-warning-options.txt" "$@")
+  read_lines unknown "$row: $whose warning options" "${toolchain[@]}" unknown-warning-options \
+    "$api27/clang5-warning-options.txt" "$@"
   [ ${#unknown[@]} -eq 0 ] ||
     fail "$row: $whose flags have ${unknown[*]}, not one $clang5 knows (api27/clang5-warning-options.txt): under -Werror it fails on a warning option it does not know"
   echo "$row: $whose $# warning options are all ones $clang5 knows"
@@ -30,7 +31,8 @@ check_warning_options() {
 #   check_attributes ROW INCLUDE-FOLDER... -- SOURCE...
 check_attributes() {
   local row="$1" found line kind written where why unknown=no; shift
-  mapfile -t found < <("${toolchain[@]}" unknown-attributes "$api27/clang5-attributes.txt" "$tree" "$@")
+  read_lines found "$row: the attributes of our files" "${toolchain[@]}" unknown-attributes \
+    "$api27/clang5-attributes.txt" "$tree" "$@"
   if [ ${#found[@]} -ne 0 ]; then
     for line in "${found[@]}"; do
       IFS=$'\t' read -r kind written where why <<<"$line"
@@ -46,10 +48,13 @@ check_attributes() {
       echo "api27/clang5-attributes.txt lists what it knows, by syntax and by where each spelling applies" >&2
     exit 1
   fi
-  echo "$row: the attributes of $(our_files "$@" | wc -l) of our files are all ones $clang5 knows for arm, with arguments it takes"
+  local files
+  our_files files "$row" "$@"
+  echo "$row: the attributes of ${#files[@]} of our files are all ones $clang5 knows for arm, with arguments it takes"
 }
 
-our_files() { "${toolchain[@]}" our-files "$tree" "$@"; }
+#   our_files ARRAY STEP FOLDER... -- SOURCE...
+our_files() { read_lines "$1" "$2: our files" "${toolchain[@]}" our-files "$tree" "${@:3}"; }
 
 # GoogleTest as the host has it: its public macros and testing:: names, the
 # names a test could use that API 27's might lack.
@@ -61,32 +66,37 @@ googletest_names() {
     -I "$gtest_include" "${system_folders[@]}" -fsyntax-only \
     -Xclang -ast-dump=json -Xclang -ast-dump-filter=testing "$out.cpp" >"$out.json" ||
     fail "googletest: $gtest_include/gtest/gtest.h does not compile for the names it declares"
-  "${toolchain[@]}" googletest-names "$out.json" "$gtest"/*.h "$gtest/internal/gtest-port.h" >"$out"
+  "${toolchain[@]}" googletest-names "$out.json" "$gtest"/*.h "$gtest/internal/gtest-port.h" >"$out" ||
+    fail "googletest: the names of $gtest_include/gtest cannot be read"
 }
 
 # Each module built against GoogleTest (a cc_test, unless gtest: false, or a
 # module whose files include one of its headers): what its files use of GoogleTest, read as
 # API 27 compiles them (a guard such as `#ifndef INSTANTIATE_TEST_SUITE_P`
-# taken, as it is there), must be on api27/googletest-api27.txt.
-#   check_googletest_names ANDROID_BP INCLUDE-FOLDER...
+# taken, as it is there), must be on api27/googletest-api27.txt. Reads
+# bp_modules, soong.py's "GTEST MODULE SOURCE" lines.
+#   check_googletest_names INCLUDE-FOLDER...
 check_googletest_names() {
-  local android_bp="$1" gtest module source file files line where missing=() views=() checked=(); shift
+  local gtest module source file files line where missing=() views=() checked=()
   local work="$work/googletest"
   mkdir -p "$work"
-  while read -r gtest module source; do
-    mapfile -t files < <(our_files "$@" -- "$tree/$source")
+  for line in "${bp_modules[@]}"; do
+    read -r gtest module source <<<"$line"
+    our_files files googletest "$@" -- "$tree/$source"
     [ "$gtest" = gtest ] || grep -qE '^\s*#\s*include\s*[<"]gtest/' "${files[@]}" || continue
     for file in "${files[@]}"; do
       views+=("$work/${#views[@]}.i")
-      "${toolchain[@]}" api27-googletest-view "$api27/googletest-api27.txt" "$file" "$work/view.cpp"
+      "${toolchain[@]}" api27-googletest-view "$api27/googletest-api27.txt" "$file" "$work/view.cpp" ||
+        fail "googletest: $file cannot be read under API 27's GoogleTest macros"
       "$clang" "--target=$platform_target" -march=armv7-a "-std=$soong_std" -nostdinc -nostdinc++ -w -E "$work/view.cpp" \
         -o "${views[-1]}" || fail "googletest: $file cannot be preprocessed"
     done
     checked+=("$module")
-  done < <("${toolchain[@]}" bp-sources "$android_bp")
+  done
   [ ${#checked[@]} -ne 0 ] || return 0
   googletest_names "$work/names.txt"
-  mapfile -t missing < <("${toolchain[@]}" googletest-missing "$api27/googletest-api27.txt" "$work/names.txt" "${views[@]}")
+  read_lines missing "googletest: the names the modules use" "${toolchain[@]}" googletest-missing \
+    "$api27/googletest-api27.txt" "$work/names.txt" "${views[@]}"
   if [ ${#missing[@]} -ne 0 ]; then
     for line in "${missing[@]}"; do
       where="${line%%$'\t'*}"
@@ -103,7 +113,7 @@ check_googletest_names() {
 # compares with 0, which clang 14 has under its own groups only.
 #   clang5_warnings MODULE-FLAG...   sets clang5_warning_flags
 clang5_warnings() {
-  mapfile -t clang5_warning_flags < <("${ground[@]}" warning-flags "$api27" "$@")
+  read_lines clang5_warning_flags "clang 5.0's warnings" "${ground[@]}" warning-flags "$api27" "$@"
   [ ${#clang5_warning_flags[@]} -ne 0 ] || fail "clang 5.0's warnings: api27/clang5-enabled-warnings.txt gave no flags"
 }
 
@@ -112,7 +122,7 @@ clang5_warnings() {
 #   check_pragmas ROW INCLUDE-FOLDER... -- SOURCE...
 check_pragmas() {
   local row="$1" found line; shift
-  mapfile -t found < <("${ground[@]}" pragmas "$api27" "$tree" "$@")
+  read_lines found "$row: the diagnostic pragmas of our files" "${ground[@]}" pragmas "$api27" "$tree" "$@"
   if [ ${#found[@]} -ne 0 ]; then
     for line in "${found[@]}"; do
       echo "error: $row: ${line%%$'\t'*}: ${line#*$'\t'} names a warning $clang5 does not know (api27/clang5-warning-options.txt): it warns \"unknown warning group\", an error under -Werror, and ignores the pragma" >&2
@@ -126,7 +136,7 @@ check_pragmas() {
 # soong hands it to clang 5.0's driver (api27/clang5-driver-options.txt).
 check_driver_options() {
   local found line
-  mapfile -t found < <("${ground[@]}" driver-options "$android_bp" "$api27")
+  read_lines found "api27: the driver options of Android.bp's modules" "${ground[@]}" driver-options "$android_bp" "$api27"
   if [ ${#found[@]} -ne 0 ]; then
     for line in "${found[@]}"; do echo "error: api27: $line" >&2; done
     exit 1
@@ -138,7 +148,8 @@ check_driver_options() {
 # the system folders: the device check's, not the NDK check's, whose app
 # ships a later NDK's libc++.
 make_libcxx_81_view() {
-  "${ground[@]}" libcxx-8.1-view "$api27" "$libcxx" "$work/libcxx-8.1"
+  "${ground[@]}" libcxx-8.1-view "$api27" "$libcxx" "$work/libcxx-8.1" ||
+    fail "views: 8.1's libc++ cannot be laid over libc++ 14's"
   system_folders=(-isystem "$work/libcxx-8.1" "${system_folders[@]}")
 }
 
@@ -148,7 +159,8 @@ make_libcxx_81_view() {
 #   check_libcxx_headers ROW
 check_libcxx_headers() {
   local row="$1" found line includer name why
-  mapfile -t found < <("${ground[@]}" libcxx-headers "$api27" "$work/libcxx-8.1" "$tree" "$work/$row.tree")
+  read_lines found "$row: the libc++ headers our files include" "${ground[@]}" libcxx-headers "$api27" \
+    "$work/libcxx-8.1" "$tree" "$work/$row.tree"
   [ ${#found[@]} -eq 0 ] && return 0
   for line in "${found[@]}"; do
     IFS=$'\t' read -r includer name why <<<"$line"
