@@ -31,6 +31,19 @@ INSTANTIATE_TEST_SUITE_P(GlFormats, FormatTableTest,
                              return row.param.glFormat == GL_RGB ? "Rgb" : "Rgba";
                          });
 
+// The largest name a caller's int holds, 2^31 - 1, is the texture's, to lock,
+// unlock and delete as any other; GL's next name, 2^31, would not be
+// (creation_failures_test.cpp).
+TEST_F(PlatformTest, TextureNamedTwoToTheThirtyFirstLessOneIsHandedOutAndUsable) {
+    host::setNextTextureName(0x7FFFFFFFu);
+    const int texture = create(8, 2, GL_RGBA);
+    ASSERT_EQ(texture, INT32_MAX);
+    EXPECT_NE(requireBufferByTexId(texture), nullptr);
+    EXPECT_EQ(releaseBufferByTexId(texture), 1);
+    EXPECT_EQ(host::counts().liveTextures, 1);
+    EXPECT_TRUE(host::logs().empty());
+}
+
 // Width x height x bytes per pixel may reach 2^31 - 1 and no further. Past the
 // size check the buffer allocation fails, so nothing of that size is allocated.
 TEST_F(PlatformTest, SizeCheckPassesAtMostTwoToTheThirtyFirstLessOneBytes) {
