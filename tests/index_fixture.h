@@ -143,7 +143,7 @@ public:
     MustEndSoon& operator=(const MustEndSoon&) = delete;
 
 private:
-    static constexpr unsigned kSeconds = 10;  // microseconds each, under valgrind or qemu too
+    static constexpr unsigned kSeconds = 10;  // a lookup takes microseconds, under valgrind or qemu too
     static void reportAndExit(int) {
         if (write(STDERR_FILENO, report_, strlen(report_)) < 0) _exit(2);
         _exit(1);

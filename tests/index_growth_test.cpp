@@ -69,10 +69,11 @@ TEST_F(IndexGrowthTest, GrowthAfterDeletionsFindsEveryTextureLeftAndNoDeletedNam
 
 // A table allowed to fill up has no free slot to end a probe at: a lookup of
 // an unknown name, or a deletion's shift back, would go round it for ever
-// (expectUnknown's guard, or the test's time limit, fails it). At each growth point, with one texture
-// fewer than the limit, the limit, and one more, unknown names are not found,
-// the oldest texture is deleted (its shift back passes every slot of the run
-// of names behind it) and created again, and every texture is found.
+// (expectUnknown's guard, or the test's time limit, fails it). At each growth
+// point, with one texture fewer than the limit, the limit, and one more,
+// unknown names are not found, the oldest texture is deleted (its shift back
+// passes every slot of the run of names behind it) and created again, and
+// every texture is found.
 TEST_F(IndexGrowthTest, AroundEveryGrowthPointUnknownNamesAreNotFoundAndDeletionsEnd) {
     CallersNames callers;
     for (size_t limit = 8; limit <= 256; limit *= 2) {
