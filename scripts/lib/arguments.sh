@@ -30,6 +30,11 @@ bad_argument() {
   exit 2
 }
 
+# check_seconds NAME VALUE: VALUE is a whole number of seconds, NAME's.
+check_seconds() {
+  [[ "$2" =~ ^[1-9][0-9]{0,6}$ ]] || bad_argument "$1 is a whole number from 1 to 9999999, not '$2'"
+}
+
 # no_arguments ARGUMENT...: for a command that takes none but --help.
 no_arguments() {
   answer_help "$@"
