@@ -419,10 +419,6 @@ def leaves(props, prefix=""):
             yield path, value, line, False
 
 
-def value_kind(value):
-    return kind_name(value)
-
-
 GO_KINDS = {"[]string": "list", "string": "string", "*string": "string", "bool": "bool", "*bool": "bool"}
 
 
@@ -474,10 +470,10 @@ def check_known(facts, module, errors):
         if (is_map and not is_known_map(facts, module.type, path)) or (not is_map and go_type is None):
             unknown.append(path)
             errors.append(unrecognized(facts, module, path, line))
-        elif not is_map and (GO_KINDS[go_type] != value_kind(value) or
+        elif not is_map and (GO_KINDS[go_type] != kind_name(value) or
                              (go_type == "[]string" and not all(isinstance(i, str) for i in value))):
             errors.append('%s: can\'t assign %s value to %s property "%s"' %
-                          (module.where(line), value_kind(value), GO_KINDS[go_type], path))
+                          (module.where(line), kind_name(value), GO_KINDS[go_type], path))
 
 
 def unrecognized(facts, module, path, line):
