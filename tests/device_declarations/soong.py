@@ -911,25 +911,21 @@ def sdk_errors(facts, module, props, modules, defaults):
     link type: it may link only NDK libraries and other sdk_version modules."""
     if "sdk_version" not in props:
         return []
-    value, line = props["sdk_version"]
-    if sdk_level(value) is None:
-        return ['%s: sdk_version: API level must be an integer (is "%s")' % (module.where(line), value)]
+    version, line = props["sdk_version"]
+    if sdk_level(version) is None:
+        return ['%s: sdk_version: API level must be an integer (is "%s")' % (module.where(line), version)]
     found = []
     ndk_built = facts.ndk_libraries() | {m.name for m in modules
                                          if "sdk_version" in with_defaults(facts, m, defaults, [])}
-    for library in value_of_shared_libs(props):
+    for library in value(module, props, "shared_libs"):
         if library not in ndk_built:
             found.append('%s: depends on non-NDK-built library "%s": with sdk_version %s, 8.1\'s soong lets it link only '
-                         'NDK libraries and sdk_version modules (api27/libraries-8.1.md)' % (module.where(line), library, value))
+                         'NDK libraries and sdk_version modules (api27/libraries-8.1.md)' % (module.where(line), library, version))
     stl = get(props, "stl", "")
     if stl in facts.sdk_stl_values and stl not in NDK_LIBCXX_STLS and stl != "none":
         found.append('%s: the check cannot judge sdk_version with stl: "%s" (%s): it has the NDK\'s libc++ only' % (
             module.where(line), stl, "ndk_system, the NDK's system STL" if stl == "" else "an NDK STL"))
     return found
-
-
-def value_of_shared_libs(props):
-    return get(props, "shared_libs", []) + get(props, "shared.shared_libs", [])
 
 
 def shown(value):
