@@ -1208,17 +1208,14 @@ def include_dirs(bp_path, api27):
             for key in ("local_include_dirs", "export_include_dirs") for folder in value(module, props, key)]
 
 
-def first_modules(bp_path, module_types):
-    """{name: (type, test_suites)} of the first module of each of MODULE_TYPES, its defaults applied; the
-    facts are the api27 folder beside this file."""
+def first_modules(bp_path):
+    """{name: (type, test_suites)} of each module the check builds, its defaults applied; the facts are
+    the api27 folder beside this file."""
     api27 = os.path.join(os.path.dirname(os.path.abspath(__file__)), "api27")
     facts, modules = read(bp_path, api27)
     defaults = {m.name: m for m in modules if m.type == "cc_defaults"}
-    found, seen = {}, set()
-    for module in modules:
-        if module.type not in module_types or module.type in seen:
-            continue
-        seen.add(module.type)
+    found = {}
+    for module in built_modules(modules).values():
         suites = get(with_defaults(facts, module, defaults, []), "test_suites", [])
         if module.name:
             found[module.name] = (module.type, [s for s in suites if isinstance(s, str)] if isinstance(suites, list) else [])
