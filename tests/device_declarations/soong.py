@@ -1068,10 +1068,16 @@ def check(bp_path, api27):
     return report
 
 
-def module_props(bp_path, api27, module_type):
+def effective_modules(bp_path, api27):
+    """(facts, effective) of a file the check has found no error in (soong.py check names them)."""
     facts, errors, _, effective = judged(bp_path, api27)
     if errors:
         fail("soong: %s has errors: the check names them" % bp_path)
+    return facts, effective
+
+
+def module_props(bp_path, api27, module_type):
+    facts, effective = effective_modules(bp_path, api27)
     if module_type not in effective:
         fail("soong: %s has no %s" % (bp_path, module_type))
     return facts, effective[module_type][0], effective[module_type][1]
@@ -1192,18 +1198,14 @@ def warning_options(bp_path, api27):
 def sources(bp_path, api27):
     """"GTEST MODULE PATH" for each source of each built module as an arm device build expands its srcs,
     GTEST "gtest" where soong links GoogleTest into it (else "-"), PATH relative to the file's folder."""
-    _, errors, _, effective = judged(bp_path, api27)
-    if errors:
-        fail("soong: %s has errors: the check names them" % bp_path)
+    _, effective = effective_modules(bp_path, api27)
     return ["%s %s %s" % ("gtest" if value(module, props, "gtest") else "-", module.name, source)
             for module, props in effective.values() for source in value(module, props, "srcs")]
 
 
 def include_dirs(bp_path, api27):
     """The local_include_dirs and export_include_dirs of each built module."""
-    _, errors, _, effective = judged(bp_path, api27)
-    if errors:
-        fail("soong: %s has errors: the check names them" % bp_path)
+    _, effective = effective_modules(bp_path, api27)
     return [folder for module, props in effective.values()
             for key in ("local_include_dirs", "export_include_dirs") for folder in value(module, props, key)]
 
