@@ -509,10 +509,7 @@ def pragmas(api27, tree, folders, sources):
                 named.append((match.start(3), match.group(1), match.group(2), match.group(3),
                               '_Pragma("%s diagnostic %s \\"%s\\"")'))
         for start, compiler, kind, option, form in sorted(named):
-            if option.startswith("-W") and toolchain.warning_group(option) is None:
-                continue
-            group = toolchain.warning_group(option) if option.startswith("-W") else None
-            if group in known or ("=" in (group or "") and group.split("=")[0] + "=" in known):
+            if option.startswith("-W") and toolchain.is_known_warning(known, option):
                 continue
             found.append("%s:%d\t%s" % (os.path.relpath(path, tree), text.count("\n", 0, start) + 1,
                                         form % (compiler, kind, option)))
