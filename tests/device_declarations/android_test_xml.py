@@ -30,7 +30,6 @@ ATTRIBUTES = {
 }
 RUNNER = "com.android.tradefed.testtype.GTest"
 PUSHER = "com.android.tradefed.targetprep.PushFilePreparer"
-MODULE_TYPES = ("cc_test", "cc_benchmark", "cc_library_shared")
 
 
 def fail(message):
@@ -237,7 +236,7 @@ def read_config(name, root, classes, aliases):
 
 
 def modules_in_suites(android_bp):
-    return {name: kind for name, (kind, suites) in soong.first_modules(android_bp, MODULE_TYPES).items() if suites}
+    return {name: kind for name, (kind, suites) in soong.first_modules(android_bp).items() if suites}
 
 
 def the_suite_module(android_bp):

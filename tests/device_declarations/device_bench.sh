@@ -13,7 +13,7 @@ check_device_bench() {
   local row=device-bench out="$work/device-bench" module source_file module_flags module_libs module_runtime
   local module_link module_no_undefined module_libgcc module_gtest library_include
   read_device_module "$row" "device bench" cc_benchmark
-  mkdir -p "$out/stubs"
+  mkdir -p "$out"
   # What the module's shared_libs export, then the C library's.
   local folders=("${library_include[@]}" -I "$frameworks/opengl/include" "${system_folders[@]}")
   compile_device_module "$row" "the benchmark module's" "a benchmark module" "$out/bench.o" "${folders[@]}"

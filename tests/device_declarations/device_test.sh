@@ -72,7 +72,7 @@ link_device_executable() {
 # library_include, the folders the library exports (when the module links it).
 #   read_device_module ROW WHAT TYPE
 read_device_module() {
-  local row="$1" what="$2" type="$3" bp_dir srcs folder names exported
+  local row="$1" what="$2" type="$3" bp_dir srcs folder names
   bp_dir="$(dirname "$android_bp")"
   module_value() { read_lines "$1" "$row: $type's $2" "${soong[@]}" value "$android_bp" "$api27" "$type" "$2"; }
   module_value names name
@@ -91,12 +91,11 @@ read_device_module() {
   module_value module_libgcc libgcc
   module_libgcc=("${module_libgcc[@]/#libgcc/$libgcc}")
   module_value module_gtest gtest
-  # The library's export_include_dirs reach a module that links it.
+  # The library's export_include_dirs (the check's exported_folders) reach a
+  # module that links it.
   library_include=()
-  library_value names name
-  if printf '%s\n' "${module_libs[@]}" | grep -qxF "${names[0]}"; then
-    library_value exported export_include_dirs
-    for folder in "${exported[@]}"; do library_include+=(-I "$bp_dir/$folder"); done
+  if printf '%s\n' "${module_libs[@]}" | grep -qxF "${library_name[0]}"; then
+    for folder in "${exported_folders[@]}"; do library_include+=(-I "$bp_dir/$folder"); done
   fi
 }
 

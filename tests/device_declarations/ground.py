@@ -156,8 +156,8 @@ def define(name, value, condition=""):
     return lines + (["#endif"] if condition else [])
 
 
-def cdefs_header(api27, glibc):
-    names, _, _ = cdefs_facts(os.path.join(api27, "bionic-8.1-cdefs.txt"))
+def cdefs_header(names, typedefs, glibc):
+    """NAMES: what 8.1's <sys/cdefs.h> defines and glibc's lacks; TYPEDEFS: section 3's rows."""
     defined = {name.split("(")[0] for name, _, _ in CDEFS}
     missing = [name for name in names if name not in defined]
     if missing:
@@ -167,7 +167,7 @@ def cdefs_header(api27, glibc):
              "#include <%s/sys/cdefs.h>" % GLIBC_IN_VIEW]
     for name, condition, value in CDEFS:
         lines += define(name, value, condition)
-    lines += scalar_typedefs(api27, glibc)
+    lines += scalar_typedefs(typedefs, glibc)
     lines += ["#include <android/api-level.h>", "#include <android/versioning.h>", "#endif"]
     return lines
 
@@ -175,13 +175,12 @@ def cdefs_header(api27, glibc):
 SCALAR = re.compile(r"((un)?signed )?(char|short|int|long|long long)( int)?")
 
 
-def scalar_typedefs(api27, glibc):
+def scalar_typedefs(typedefs, glibc):
     """Section 3's typedefs that bionic makes a scalar and glibc defines only under its own
     '#ifndef __<name>_defined' guard (socklen_t, mode_t...): bionic's, ahead of every glibc header.
     glibc declares its functions with them or with its internal __<name> by value, so its headers
     read on; the others (an enum, a structure, one glibc defines unguarded) stay glibc's."""
-    wanted = {row[0]: row[1] for row in sections(os.path.join(api27, "bionic-8.1-only-declarations.txt"))["3"]
-              if SCALAR.fullmatch(row[1])}
+    wanted = {row[0]: row[1] for row in typedefs if SCALAR.fullmatch(row[1])}
     guarded, found = {name: True for name in wanted}, set()
     for folder, subfolders, names in os.walk(glibc):
         subfolders[:] = [f for f in subfolders if f not in ("c++", "linux", "asm", "asm-generic")]
@@ -200,8 +199,7 @@ def scalar_typedefs(api27, glibc):
     return lines
 
 
-def api_level_header(api27):
-    _, levels, _ = cdefs_facts(os.path.join(api27, "bionic-8.1-cdefs.txt"))
+def api_level_header(levels):
     if "__ANDROID_API_FUTURE__" not in levels:
         fail("api27/bionic-8.1-cdefs.txt: no __ANDROID_API_FUTURE__ level")
     # No -D from soong and none from clang 5 for arm-linux-androideabi: a platform module gets the
@@ -215,8 +213,7 @@ def api_level_header(api27):
     return lines + ["#endif"]
 
 
-def versioning_header(api27):
-    _, _, versioning = cdefs_facts(os.path.join(api27, "bionic-8.1-cdefs.txt"))
+def versioning_header(versioning):
     lines = [GENERATED_NOTE % "bionic-8.1-cdefs.txt", "#ifndef ANDROID_VERSIONING_H", "#define ANDROID_VERSIONING_H"]
     for name, code in versioning.items():
         lines.append("#define %s %s" % (name, code))
@@ -312,9 +309,10 @@ def bionic_view(api27, glibc, view):
     for name in ("android/api-level.h", "android/versioning.h"):
         headers.pop(name, None)
 
-    write(view, "sys/cdefs.h", cdefs_header(api27, glibc))
-    write(view, "android/api-level.h", api_level_header(api27))
-    write(view, "android/versioning.h", versioning_header(api27))
+    names, levels, versioning = cdefs_facts(os.path.join(api27, "bionic-8.1-cdefs.txt"))
+    write(view, "sys/cdefs.h", cdefs_header(names, facts["3"], glibc))
+    write(view, "android/api-level.h", api_level_header(levels))
+    write(view, "android/versioning.h", versioning_header(versioning))
     for header, parts in sorted(headers.items()):
         glibc_has = os.path.exists(os.path.join(glibc, header))
         if not glibc_has and header not in BIONIC_ONLY_INCLUDES:
@@ -509,10 +507,7 @@ def pragmas(api27, tree, folders, sources):
                 named.append((match.start(3), match.group(1), match.group(2), match.group(3),
                               '_Pragma("%s diagnostic %s \\"%s\\"")'))
         for start, compiler, kind, option, form in sorted(named):
-            if option.startswith("-W") and toolchain.warning_group(option) is None:
-                continue
-            group = toolchain.warning_group(option) if option.startswith("-W") else None
-            if group in known or ("=" in (group or "") and group.split("=")[0] + "=" in known):
+            if option.startswith("-W") and toolchain.is_known_warning(known, option):
                 continue
             found.append("%s:%d\t%s" % (os.path.relpath(path, tree), text.count("\n", 0, start) + 1,
                                         form % (compiler, kind, option)))

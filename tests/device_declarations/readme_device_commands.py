@@ -27,7 +27,6 @@ import soong
 
 ROW = "readme"
 SECTIONS = ("## Testing on a device", "## Benchmarking on a device")
-MODULE_TYPES = ("cc_test", "cc_benchmark", "cc_library_shared")
 TARGET = "8.1"
 NOTE = re.compile(r"^\*\*Android (\d+)\b")
 PATH = re.compile(r"(?:\$OUT|\$\{OUT\}|\$ANDROID_PRODUCT_OUT)/[^\s`'\"()<>]*"
@@ -152,7 +151,7 @@ def code_text(lines):
 class Reader:
     def __init__(self, readme, android_bp, install_paths):
         self.readme = os.path.basename(readme)
-        self.modules = soong.first_modules(android_bp, MODULE_TYPES)
+        self.modules = soong.first_modules(android_bp)
         self.paths = read_install_paths(install_paths)
         self.counts = {"commands": 0, "paths": 0, "later": 0}
 

@@ -419,10 +419,6 @@ def leaves(props, prefix=""):
             yield path, value, line, False
 
 
-def value_kind(value):
-    return kind_name(value)
-
-
 GO_KINDS = {"[]string": "list", "string": "string", "*string": "string", "bool": "bool", "*bool": "bool"}
 
 
@@ -474,10 +470,10 @@ def check_known(facts, module, errors):
         if (is_map and not is_known_map(facts, module.type, path)) or (not is_map and go_type is None):
             unknown.append(path)
             errors.append(unrecognized(facts, module, path, line))
-        elif not is_map and (GO_KINDS[go_type] != value_kind(value) or
+        elif not is_map and (GO_KINDS[go_type] != kind_name(value) or
                              (go_type == "[]string" and not all(isinstance(i, str) for i in value))):
             errors.append('%s: can\'t assign %s value to %s property "%s"' %
-                          (module.where(line), value_kind(value), GO_KINDS[go_type], path))
+                          (module.where(line), kind_name(value), GO_KINDS[go_type], path))
 
 
 def unrecognized(facts, module, path, line):
@@ -915,25 +911,21 @@ def sdk_errors(facts, module, props, modules, defaults):
     link type: it may link only NDK libraries and other sdk_version modules."""
     if "sdk_version" not in props:
         return []
-    value, line = props["sdk_version"]
-    if sdk_level(value) is None:
-        return ['%s: sdk_version: API level must be an integer (is "%s")' % (module.where(line), value)]
+    version, line = props["sdk_version"]
+    if sdk_level(version) is None:
+        return ['%s: sdk_version: API level must be an integer (is "%s")' % (module.where(line), version)]
     found = []
     ndk_built = facts.ndk_libraries() | {m.name for m in modules
                                          if "sdk_version" in with_defaults(facts, m, defaults, [])}
-    for library in value_of_shared_libs(props):
+    for library in value(module, props, "shared_libs"):
         if library not in ndk_built:
             found.append('%s: depends on non-NDK-built library "%s": with sdk_version %s, 8.1\'s soong lets it link only '
-                         'NDK libraries and sdk_version modules (api27/libraries-8.1.md)' % (module.where(line), library, value))
+                         'NDK libraries and sdk_version modules (api27/libraries-8.1.md)' % (module.where(line), library, version))
     stl = get(props, "stl", "")
     if stl in facts.sdk_stl_values and stl not in NDK_LIBCXX_STLS and stl != "none":
         found.append('%s: the check cannot judge sdk_version with stl: "%s" (%s): it has the NDK\'s libc++ only' % (
             module.where(line), stl, "ndk_system, the NDK's system STL" if stl == "" else "an NDK STL"))
     return found
-
-
-def value_of_shared_libs(props):
-    return get(props, "shared_libs", []) + get(props, "shared.shared_libs", [])
 
 
 def shown(value):
@@ -1076,10 +1068,16 @@ def check(bp_path, api27):
     return report
 
 
-def module_props(bp_path, api27, module_type):
+def effective_modules(bp_path, api27):
+    """(facts, effective) of a file the check has found no error in (soong.py check names them)."""
     facts, errors, _, effective = judged(bp_path, api27)
     if errors:
         fail("soong: %s has errors: the check names them" % bp_path)
+    return facts, effective
+
+
+def module_props(bp_path, api27, module_type):
+    facts, effective = effective_modules(bp_path, api27)
     if module_type not in effective:
         fail("soong: %s has no %s" % (bp_path, module_type))
     return facts, effective[module_type][0], effective[module_type][1]
@@ -1200,33 +1198,26 @@ def warning_options(bp_path, api27):
 def sources(bp_path, api27):
     """"GTEST MODULE PATH" for each source of each built module as an arm device build expands its srcs,
     GTEST "gtest" where soong links GoogleTest into it (else "-"), PATH relative to the file's folder."""
-    _, errors, _, effective = judged(bp_path, api27)
-    if errors:
-        fail("soong: %s has errors: the check names them" % bp_path)
+    _, effective = effective_modules(bp_path, api27)
     return ["%s %s %s" % ("gtest" if value(module, props, "gtest") else "-", module.name, source)
             for module, props in effective.values() for source in value(module, props, "srcs")]
 
 
 def include_dirs(bp_path, api27):
     """The local_include_dirs and export_include_dirs of each built module."""
-    _, errors, _, effective = judged(bp_path, api27)
-    if errors:
-        fail("soong: %s has errors: the check names them" % bp_path)
+    _, effective = effective_modules(bp_path, api27)
     return [folder for module, props in effective.values()
             for key in ("local_include_dirs", "export_include_dirs") for folder in value(module, props, key)]
 
 
-def first_modules(bp_path, module_types):
-    """{name: (type, test_suites)} of the first module of each of MODULE_TYPES, its defaults applied; the
-    facts are the api27 folder beside this file."""
+def first_modules(bp_path):
+    """{name: (type, test_suites)} of each module the check builds, its defaults applied; the facts are
+    the api27 folder beside this file."""
     api27 = os.path.join(os.path.dirname(os.path.abspath(__file__)), "api27")
     facts, modules = read(bp_path, api27)
     defaults = {m.name: m for m in modules if m.type == "cc_defaults"}
-    found, seen = {}, set()
-    for module in modules:
-        if module.type not in module_types or module.type in seen:
-            continue
-        seen.add(module.type)
+    found = {}
+    for module in built_modules(modules).values():
         suites = get(with_defaults(facts, module, defaults, []), "test_suites", [])
         if module.name:
             found[module.name] = (module.type, [s for s in suites if isinstance(s, str)] if isinstance(suites, list) else [])

@@ -55,17 +55,18 @@ def warning_group(option):
     return name
 
 
+def is_known_warning(known, option):
+    """Whether clang 5.0 knows the -W OPTION, KNOWN the list's names: a spelling that is no group is."""
+    group = warning_group(option)
+    # -Wframe-larger-than=N: the group is named with its '='.
+    return group is None or group in known or ("=" in group and (group.split("=")[0] + "=") in known)
+
+
 def unknown_warning_options(list_path, options):
     known = set(data_lines(list_path))
     unknown = []
     for option in options:
-        group = warning_group(option)
-        if group is None or group in known:
-            continue
-        # -Wframe-larger-than=N: the group is named with its '='.
-        if "=" in group and (group.split("=")[0] + "=") in known:
-            continue
-        if option not in unknown:
+        if not is_known_warning(known, option) and option not in unknown:
             unknown.append(option)
     return unknown
 
